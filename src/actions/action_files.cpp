@@ -1,0 +1,150 @@
+// The state file and the personal actions file of the action list.
+//
+// Personal action texts cannot hold the field separator or line ends as such: the writer
+// stores ";" as the byte 0x02, CR as 0x03 and LF as 0x04 (bytes no typed text contains), and
+// the reader turns them back, so every record this program writes reads back unchanged while
+// files of the plain format read exactly as before.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/action_list.h"
+#include "actions/text_file.h"
+#include "resources/main_strings.h"
+
+namespace calimor {
+namespace {
+
+constexpr char kStoredSemicolon = '\x02';
+constexpr char kStoredCr = '\x03';
+constexpr char kStoredLf = '\x04';
+constexpr int kPersonalFieldCount = 14;
+
+std::string storeText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case ';': out += kStoredSemicolon; break;
+            case '\r': out += kStoredCr; break;
+            case '\n': out += kStoredLf; break;
+            case kStoredSemicolon:
+            case kStoredCr:
+            case kStoredLf: break;  // cannot be told apart from the stand-ins: dropped
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string loadText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == kStoredSemicolon) c = ';';
+        else if (c == kStoredCr) c = '\r';
+        else if (c == kStoredLf) c = '\n';
+    }
+    return out;
+}
+
+// Splits at each ";" in turn into at most `count` fields; the last takes the rest.
+std::vector<std::string_view> splitFields(std::string_view line, int count) {
+    std::vector<std::string_view> fields;
+    while (static_cast<int>(fields.size()) < count - 1) {
+        std::size_t semicolon = line.find(';');
+        if (semicolon == std::string_view::npos) break;
+        fields.push_back(line.substr(0, semicolon));
+        line.remove_prefix(semicolon + 1);
+    }
+    fields.push_back(line);
+    return fields;
+}
+
+}  // namespace
+
+void CListeOption::writeStates(const std::string& path) const {
+    std::string content;
+    char buffer[32];
+    for (const ActionRecord& r : *this) {
+        const int state = r.state;
+        if (state == NotApplied) continue;
+        int n = std::snprintf(buffer, sizeof buffer, "%d#%d\r\n", r.id, state);
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    writeFileAtomically(path, content);
+}
+
+void CListeOption::readStates(const std::string& path) {
+    forEachLine(path, [this](std::string_view line) {
+        if (line.empty()) return;
+        std::size_t hash = line.find('#');
+        std::string_view idText = line.substr(0, hash);
+        std::string_view stateText = line;
+        if (hash != std::string_view::npos) {
+            stateText = line.substr(hash + 1);
+            stateText = stateText.substr(0, stateText.find('#'));
+        }
+        addStateEntry(plainDecimal(idText), plainDecimal(stateText), 0, 0, 0);
+    });
+}
+
+void CListeOption::writePersonal(const std::string& path) const {
+    const std::string& allVersions = mainString(str::AllVersions);
+    std::string content;
+    for (const ActionRecord& r : *this) {
+        if (r.personal == 0) continue;
+        const std::string os = r.osText == allVersions ? std::string("All") : r.osText;
+        const std::string fields[kPersonalFieldCount] = {
+            std::to_string(r.id),          storeText(r.title),
+            storeText(r.description),      storeText(os),
+            std::to_string(r.scope),       std::to_string(r.parentId),
+            std::to_string(r.image),       std::to_string(r.type),
+            storeText(r.keyPath),          storeText(r.valueName),
+            std::to_string(r.valueType),   storeText(r.enableValue),
+            storeText(r.disableValue),     std::to_string(r.display),
+        };
+        for (int i = 0; i < kPersonalFieldCount; ++i) {
+            if (i > 0) content += ';';
+            content += fields[i];
+        }
+        content += "\r\n";
+    }
+    writeFileAtomically(path, content);
+}
+
+bool CListeOption::readPersonal(const std::string& path, const std::string& stateFilePath) {
+    CListeOption states;
+    states.readStates(stateFilePath);
+    const std::string& allVersions = mainString(str::AllVersions);
+    return forEachLine(path, [&](std::string_view line) {
+        if (line.empty()) return;
+        const std::vector<std::string_view> f = splitFields(line, kPersonalFieldCount);
+        auto text = [&](int i) { return i < static_cast<int>(f.size()) ? loadText(f[i]) : ""; };
+        auto number = [&](int i, int missing) {
+            return i < static_cast<int>(f.size()) ? plainDecimal(f[i]) : missing;
+        };
+        ActionData d;
+        d.id = number(0, -1);
+        d.title = text(1);
+        d.description = text(2);
+        d.osText = text(3);
+        if (d.osText == "All") d.osText = allVersions;
+        d.scope = number(4, -1);
+        d.parentId = number(5, -1);
+        d.image = number(6, -1);
+        d.type = number(7, -1);
+        d.keyPath = text(8);
+        d.valueName = text(9);
+        d.valueType = number(10, -1);
+        d.enableValue = text(11);
+        d.disableValue = text(12);
+        d.display = number(13, 0);
+        d.titleId = 0;
+        d.descriptionId = 0;
+        const ActionRecord* stored = states.find(d.id);
+        addPersonal(d, stored ? stored->state.load() : static_cast<int>(NotApplied));
+    });
+}
+
+}  // namespace calimor

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "actions/action_record.h"
+
+namespace calimor {
+
+// The list of all actions (one main list for the whole run), or a tree of themes and action
+// copies built from it. Records are kept in insertion order and owned by the list; a record
+// that a job still holds through findShared() outlives its removal from the list.
+//
+// Changed only on the user-interface thread; engine threads call find() and setResult().
+class CListeOption {
+public:
+    CListeOption() = default;
+    ~CListeOption();
+    CListeOption(const CListeOption&) = delete;
+    CListeOption& operator=(const CListeOption&) = delete;
+
+    // Forward iteration over the top-level chain.
+    class Iterator {
+    public:
+        explicit Iterator(ActionRecord* r) : r_(r) {}
+        ActionRecord& operator*() const { return *r_; }
+        ActionRecord* operator->() const { return r_; }
+        Iterator& operator++() {
+            r_ = r_->next.get();
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return r_ == o.r_; }
+
+    private:
+        ActionRecord* r_;
+    };
+    Iterator begin() const { return Iterator(first_.get()); }
+    Iterator end() const { return Iterator(nullptr); }
+
+    ActionRecord* first() const { return first_.get(); }
+    bool empty() const { return !first_; }
+
+    int count() const;
+    bool hasPersonal(int id) const;
+    int maxPersonalId() const;
+    // The id a new personal action takes: one more than the highest, or 8001.
+    int nextPersonalId() const;
+    ActionRecord* find(int id) const;
+    std::shared_ptr<ActionRecord> findShared(int id) const;
+
+    void setResult(int id, bool ok);
+    void setState(int id, int state);
+    bool removePersonal(int id);
+
+    ActionRecord* addTreeNode(int id, int parentId, int state, int titleId, int descriptionId,
+                              int image);
+    ActionRecord* addStateEntry(int id, int state, int titleId, int descriptionId, int image);
+    // Appends a personal action (personal = 1) with the fields of `data` (its `personal`
+    // field is ignored).
+    ActionRecord* addPersonal(const ActionData& data, int state);
+    // Appends a built-in action: personal 0, empty title and description, display 1.
+    ActionRecord* addCatalogRecord(int id, int state, int titleId, int descriptionId,
+                                   const std::string& osText, int scope, int parentId,
+                                   int image, int type, const std::string& keyPath,
+                                   const std::string& valueName, int valueType,
+                                   const std::string& enableValue,
+                                   const std::string& disableValue);
+
+    void pruneEmptyThemes();
+    // Fills the empty `target` with the theme tree and copies of the actions of this list
+    // that pass the operating-system filter and the view kind.
+    void buildView(CListeOption& target, int osIndex, int viewKind) const;
+    void clear();
+
+    // State file: one "%d#%d" line per record whose state is not 63.
+    void writeStates(const std::string& path) const;
+    void readStates(const std::string& path);
+    // Personal actions file: one line of 14 ";" fields per personal record.
+    void writePersonal(const std::string& path) const;
+    // Reads personal actions, with their states from `stateFilePath`. False when `path`
+    // does not exist.
+    bool readPersonal(const std::string& path, const std::string& stateFilePath);
+
+private:
+    void append(std::shared_ptr<ActionRecord> record);
+
+    std::shared_ptr<ActionRecord> first_;
+    ActionRecord* last_ = nullptr;
+};
+
+// View kinds of buildView.
+enum ViewKind : int {
+    ViewAllActions = 0,
+    ViewFavourites = 1,
+    ViewApplied = 2,
+    ViewNotApplied = 3,
+    ViewPersonal = 4,
+};
+
+// The operating-system filter token of an index: 0 "All", 1 "NT", 2 "2000", 3 "2003",
+// 4 "XP", 5 "VISTA"; empty for any other index.
+const char* osFilterToken(int osIndex);
+
+}  // namespace calimor
