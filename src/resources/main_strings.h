@@ -15,6 +15,37 @@ namespace str {
 inline constexpr int ProductName = 220;     // "Calimor"
 inline constexpr int AllVersions = 221;     // "All versions"
 inline constexpr int CatalogFileName = 341; // "Tomeq_EN.so"
+
+// Message box captions.
+inline constexpr int Error = 5006;    // "Error"
+inline constexpr int Warning = 198;   // "Warning"
+inline constexpr int Information = 264;
+
+// User kinds of a user specification: the numbers themselves travel as decimal tokens.
+inline constexpr int AllUsersKind = 203;     // "All users"
+inline constexpr int LoggedUsersKind = 164;  // "Logged users"
+inline constexpr int AdministratorKind = 230;
+inline constexpr int UserKind = 231;
+inline constexpr int GuestKind = 232;
+inline constexpr int AllAndLoggedUsers = 278;
+
+// Texts that stand in place of a list of logged-on users.
+inline constexpr int NoOpenSession = 130;
+inline constexpr int SessionNotAvailable = 131;
+
+// Operating system names given for a computer's server type and version.
+inline constexpr int OsNt4Server = 209;
+inline constexpr int Os2000 = 210;
+inline constexpr int Os2003 = 211;
+inline constexpr int OsXp = 212;
+inline constexpr int OsVista = 213;
+inline constexpr int OsNt3Server = 215;
+
+inline constexpr int VersionText = 51;        // "Calimor 2008 1.6.0"
+inline constexpr int DescriptionPrefix = 38;  // "Description: "
+inline constexpr int NotConfigured = 170;
+inline constexpr int ReturnMessage = 139;     // "Return message: %s"
+inline constexpr int HelpFileName = 244;      // "Mavren.chm"
 }  // namespace str
 
 }  // namespace calimor
