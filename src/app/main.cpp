@@ -1,16 +1,21 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QSysInfo>
 
-#include "resources/main_strings.h"
+#include "actions/action_list.h"
+#include "app/main_frame.h"
+#include "app/program_values.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QString productName = QString::fromStdString(calimor::mainString(calimor::str::ProductName));
-    QApplication::setApplicationName(productName);
-    QMainWindow frame;
-    frame.setObjectName("CMainFrame");
-    frame.setWindowTitle(productName);
-    frame.resize(1000, 700);
+    calimor::ProgramValues values = calimor::establishProgramValues(
+        QCoreApplication::applicationDirPath().toStdString(),
+        QSysInfo::machineHostName().toUpper().toStdString());
+    QApplication::setApplicationName(QString::fromStdString(values.productName));
+    QApplication::setOrganizationName(QString::fromStdString(values.productName));
+    calimor::copyCatalogIntoConfig(values);
+
+    calimor::CListeOption actions;  // the main action list, for the whole run
+    calimor::CMainFrame frame(values, actions);
     frame.show();
     return QApplication::exec();
 }

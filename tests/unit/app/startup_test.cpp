@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <filesystem>
+
+#include "actions/action_list.h"
+#include "app/action_store.h"
+#include "app/catalog_binding.h"
+#include "app/program_values.h"
+#include "temp_folder.h"
+
+namespace calimor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A profile root and a program folder of their own for each test.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("CALIMOR_PROFILE", QByteArray::fromStdString(profile_.path()));
+        fs::create_directory(programFolder());
+    }
+    void TearDown() override { qunsetenv("CALIMOR_PROFILE"); }
+    std::string programFolder() const { return program_.path() + "/bin"; }
+    void installCatalog(const char* library) {
+        fs::copy_file(library, programFolder() + "/Tomeq_EN.so",
+                      fs::copy_options::overwrite_existing);
+    }
+
+    TempFolder profile_;
+    TempFolder program_;
+};
+
+TEST_F(StartupTest, FoldersAndValues) {
+    ProgramValues v = establishProgramValues(programFolder() + "/", "PC-ADMIN");
+    EXPECT_EQ(v.productName, "Calimor");
+    EXPECT_EQ(v.catalogFileName, "Tomeq_EN.so");
+    EXPECT_EQ(v.programFolder, programFolder());  // case kept, no trailing slash
+    EXPECT_EQ(v.appDataFolder, profile_.path() + "/Ostrel/Calimor");
+    EXPECT_EQ(v.configFolder, profile_.path() + "/Ostrel/Calimor/Config");
+    EXPECT_EQ(v.localComputerName, "PC-ADMIN");
+    for (const char* sub : {"", "/View", "/Log"})
+        EXPECT_TRUE(fs::is_directory(v.configFolder + sub)) << sub;
+    EXPECT_EQ(v.todayText, QDate::currentDate().toString("dd-MM-yyyy").toStdString());
+    EXPECT_EQ(v.todayText.size(), 10u);
+}
+
+TEST_F(StartupTest, UnusableProfileLeavesFoldersEmpty) {
+    writeBytes(profile_.file("blocker"), "a file where a folder should be");
+    qputenv("CALIMOR_PROFILE", QByteArray::fromStdString(profile_.file("blocker")));
+    ProgramValues v = establishProgramValues(programFolder(), "PC");
+    EXPECT_TRUE(v.configFolder.empty());
+    EXPECT_TRUE(v.appDataFolder.empty());
+    CatalogBinding catalog;
+    CListeOption list;
+    fillActionList(v, catalog, list);  // nothing to read, nothing reported
+    saveActionList(v, list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(StartupTest, CatalogIsCopiedOnceAndNeverOverwritten) {
+    installCatalog(FAKE_CATALOG);
+    ProgramValues v = establishProgramValues(programFolder(), "PC");
+    EXPECT_TRUE(copyCatalogIntoConfig(v));
+    const std::string copied = readBytes(v.catalogPath());
+    EXPECT_EQ(copied, readBytes(FAKE_CATALOG));
+
+    // A newer file in the program folder does not replace the copy.
+    writeBytes(programFolder() + "/Tomeq_EN.so", "newer");
+    EXPECT_FALSE(copyCatalogIntoConfig(v));
+    EXPECT_EQ(readBytes(v.catalogPath()), copied);
+}
+
+TEST_F(StartupTest, FillsCatalogThenPersonalWithStoredStates) {
+    installCatalog(FAKE_CATALOG);
+    ProgramValues v = establishProgramValues(programFolder(), "PC");
+    copyCatalogIntoConfig(v);
+    writeBytes(v.stateFilePath(), "105#67\r\n8001#65\r\n");
+    writeBytes(v.personalFilePath(), "8001;Mine;Mine too;All;1;7;30;1;K;V;4;1;0;1\r\n");
+
+    CatalogBinding catalog;
+    CListeOption list;
+    fillActionList(v, catalog, list);
+    ASSERT_TRUE(catalog.loaded());
+    EXPECT_NE(fListAct, nullptr);
+    std::vector<std::pair<int, int>> got;
+    for (const ActionRecord& r : list) got.emplace_back(r.id, r.state.load());
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{100, 63}, {105, 67}, {8001, 65}}));
+    EXPECT_EQ(catalog.string(1100), "First action");
+    EXPECT_EQ(catalog.string(9), "");
+
+    // A refresh binds nothing new and adds nothing twice.
+    EXPECT_TRUE(catalog.load(v.catalogPath(), v.configFolder, list, 1));
+    EXPECT_EQ(list.count(), 3);
+
+    list.setResult(100, true);
+    saveActionList(v, list);
+    EXPECT_EQ(readBytes(v.stateFilePath()), "100#64\r\n105#67\r\n8001#65\r\n");
+    EXPECT_EQ(readBytes(v.personalFilePath()), "8001;Mine;Mine too;All;1;7;30;1;K;V;4;1;0;1\r\n");
+
+    catalog.unload();
+    EXPECT_FALSE(catalog.loaded());
+    EXPECT_EQ(fListAct, nullptr);
+    EXPECT_EQ(catalog.string(1100), "");
+}
+
+TEST_F(StartupTest, WithoutUsableCatalogOnlyPersonalActions) {
+    struct Case {
+        const char* name;
+        const char* library;  // null: no library at all
+    };
+    const Case cases[] = {{"missing", nullptr},
+                          {"not a library", nullptr},
+                          {"no entry point", NO_ENTRY_CATALOG}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramValues v = establishProgramValues(programFolder(), "PC");
+        fs::remove(v.catalogPath());
+        if (c.library) fs::copy_file(c.library, v.catalogPath());
+        if (std::string(c.name) == "not a library") writeBytes(v.catalogPath(), "MZ junk");
+        writeBytes(v.personalFilePath(), "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
+        CatalogBinding catalog;
+        CListeOption list;
+        fillActionList(v, catalog, list);
+        EXPECT_FALSE(catalog.loaded());
+        ASSERT_EQ(list.count(), 1);
+        EXPECT_EQ(list.first()->id, 8001);
+    }
+}
+
+}  // namespace
+}  // namespace calimor
