@@ -1,9 +1,4 @@
 // The state file and the personal actions file of the action list.
-//
-// Personal action texts cannot hold the field separator or line ends as such: the writer
-// stores ";" as the byte 0x02, CR as 0x03 and LF as 0x04 (bytes no typed text contains), and
-// the reader turns them back, so every record this program writes reads back unchanged while
-// files of the plain format read exactly as before.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,50 +11,7 @@
 namespace calimor {
 namespace {
 
-constexpr char kStoredSemicolon = '\x02';
-constexpr char kStoredCr = '\x03';
-constexpr char kStoredLf = '\x04';
 constexpr int kPersonalFieldCount = 14;
-
-std::string storeText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case ';': out += kStoredSemicolon; break;
-            case '\r': out += kStoredCr; break;
-            case '\n': out += kStoredLf; break;
-            case kStoredSemicolon:
-            case kStoredCr:
-            case kStoredLf: break;  // cannot be told apart from the stand-ins: dropped
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string loadText(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c == kStoredSemicolon) c = ';';
-        else if (c == kStoredCr) c = '\r';
-        else if (c == kStoredLf) c = '\n';
-    }
-    return out;
-}
-
-// Splits at each ";" in turn into at most `count` fields; the last takes the rest.
-std::vector<std::string_view> splitFields(std::string_view line, int count) {
-    std::vector<std::string_view> fields;
-    while (static_cast<int>(fields.size()) < count - 1) {
-        std::size_t semicolon = line.find(';');
-        if (semicolon == std::string_view::npos) break;
-        fields.push_back(line.substr(0, semicolon));
-        line.remove_prefix(semicolon + 1);
-    }
-    fields.push_back(line);
-    return fields;
-}
 
 }  // namespace
 
@@ -96,13 +48,13 @@ void CListeOption::writePersonal(const std::string& path) const {
         if (r.personal == 0) continue;
         const std::string os = r.osText == allVersions ? std::string("All") : r.osText;
         const std::string fields[kPersonalFieldCount] = {
-            std::to_string(r.id),          storeText(r.title),
-            storeText(r.description),      storeText(os),
+            std::to_string(r.id),          encodeField(r.title),
+            encodeField(r.description),      encodeField(os),
             std::to_string(r.scope),       std::to_string(r.parentId),
             std::to_string(r.image),       std::to_string(r.type),
-            storeText(r.keyPath),          storeText(r.valueName),
-            std::to_string(r.valueType),   storeText(r.enableValue),
-            storeText(r.disableValue),     std::to_string(r.display),
+            encodeField(r.keyPath),          encodeField(r.valueName),
+            std::to_string(r.valueType),   encodeField(r.enableValue),
+            encodeField(r.disableValue),     std::to_string(r.display),
         };
         for (int i = 0; i < kPersonalFieldCount; ++i) {
             if (i > 0) content += ';';
@@ -120,7 +72,7 @@ bool CListeOption::readPersonal(const std::string& path, const std::string& stat
     return forEachLine(path, [&](std::string_view line) {
         if (line.empty()) return;
         const std::vector<std::string_view> f = splitFields(line, kPersonalFieldCount);
-        auto text = [&](int i) { return i < static_cast<int>(f.size()) ? loadText(f[i]) : ""; };
+        auto text = [&](int i) { return i < static_cast<int>(f.size()) ? decodeField(f[i]) : ""; };
         auto number = [&](int i, int missing) {
             return i < static_cast<int>(f.size()) ? plainDecimal(f[i]) : missing;
         };

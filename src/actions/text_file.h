@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace calimor {
 
@@ -23,5 +24,19 @@ bool forEachLine(const std::string& path, const std::function<void(std::string_v
 int plainDecimal(std::string_view text);
 
 bool fileExists(const std::string& path);
+
+}  // namespace calimor
+
+namespace calimor {
+
+// Texts in ";"-separated files cannot hold the separator or line ends as such. encodeField
+// stores ";" as the byte 0x02, CR as 0x03 and LF as 0x04 (bytes no typed text contains, which
+// are dropped from the text), and decodeField turns them back: every text written this way
+// reads back unchanged, while files of the plain format read exactly as before.
+std::string encodeField(std::string_view text);
+std::string decodeField(std::string_view text);
+
+// Splits `line` at each ";" in turn into at most `count` fields; the last takes the rest.
+std::vector<std::string_view> splitFields(std::string_view line, int count);
 
 }  // namespace calimor

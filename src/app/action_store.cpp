@@ -10,10 +10,4 @@ void fillActionList(const ProgramValues& values, CatalogBinding& catalog, CListe
     list.readPersonal(values.personalFilePath(), values.stateFilePath());
 }
 
-void saveActionList(const ProgramValues& values, const CListeOption& list) {
-    if (values.configFolder.empty()) return;
-    list.writeStates(values.stateFilePath());
-    list.writePersonal(values.personalFilePath());
-}
-
 }  // namespace calimor

@@ -12,7 +12,4 @@ class CListeOption;
 // personal actions only, and nothing is reported.
 void fillActionList(const ProgramValues& values, CatalogBinding& catalog, CListeOption& list);
 
-// Saves what the list must remember at close: the state file, then the personal actions.
-void saveActionList(const ProgramValues& values, const CListeOption& list);
-
 }  // namespace calimor

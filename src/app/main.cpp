@@ -10,8 +10,6 @@ int main(int argc, char** argv) {
     calimor::ProgramValues values = calimor::establishProgramValues(
         QCoreApplication::applicationDirPath().toStdString(),
         QSysInfo::machineHostName().toUpper().toStdString());
-    QApplication::setApplicationName(QString::fromStdString(values.productName));
-    QApplication::setOrganizationName(QString::fromStdString(values.productName));
     calimor::copyCatalogIntoConfig(values);
 
     calimor::CListeOption actions;  // the main action list, for the whole run

@@ -1,33 +1,91 @@
 #include "app/main_frame.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
 
 #include "actions/action_list.h"
+#include "actions/tag_file.h"
 #include "app/about_box.h"
 #include "app/action_store.h"
+#include "app/child_views.h"
+#include "app/open_selections.h"
+#include "app/themes.h"
 #include "resources/main_strings.h"
 
 namespace calimor {
+namespace {
+
+QString text(int number) { return QString::fromStdString(mainString(number)); }
+
+constexpr int kDefaultBarWidth = 380;
+
+const char* const kGeometryKey = "Frame/geometry";
+const char* const kStateKey = "Frame/state";
+const char* const kThemeKey = "Frame/theme";
+
+}  // namespace
 
 CMainFrame::CMainFrame(const ProgramValues& values, CListeOption& actions, QWidget* parent)
-    : QMainWindow(parent), values_(values), actions_(actions) {
+    : QMainWindow(parent),
+      values_(values),
+      actions_(actions),
+      profile_(std::make_unique<QSettings>()),
+      helpOpener_([](const QString& path) {
+          return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+      }) {
     setObjectName("CMainFrame");
     setWindowTitle(QString::fromStdString(values_.productName));
-    buildMenus();
-    fillActionList(values_, catalog_, actions_);
-    statusBar()->showMessage(tr("Ready"));
-    resize(1100, 750);
+    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
+    // The saved theme, or the default one until the layout says otherwise.
+    applyTheme(profile_->value(kThemeKey, Themes::defaultName()).toString());
+
+    createBars();
+    createMenus();
+    createThemeBar();
+    createStatusBar();
+    createClientArea();
+    restoreOrDefaultLayout();
+    updateCheckMarks();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The bars outlive this part of the frame and report their hiding while they go.
+    for (QObject* bar : {static_cast<QObject*>(explorerBar_), static_cast<QObject*>(reportBar_),
+                         static_cast<QObject*>(themeBar_)})
+        disconnect(bar, nullptr, this, nullptr);
+}
 
-QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text) {
-    QAction* action = menu->addAction(text);
+// --- bars and menus -------------------------------------------------------------------------
+
+void CMainFrame::createBars() {
+    reportBar_ = new QDockWidget(text(cmd::ReportView), this);
+    reportBar_->setObjectName("reportBar");
+    reportBar_->setWidget(new QWidget(reportBar_));
+    explorerBar_ = new QDockWidget(text(cmd::DomainsExplorer), this);
+    explorerBar_->setObjectName("explorerBar");
+    explorerBar_->setWidget(new QWidget(explorerBar_));
+    for (QDockWidget* bar : {explorerBar_, reportBar_}) {
+        bar->setAllowedAreas(Qt::AllDockWidgetAreas);
+        connect(bar, &QDockWidget::visibilityChanged, this, &CMainFrame::updateCheckMarks);
+    }
+}
+
+QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& label) {
+    QAction* action = menu->addAction(label);
     action->setObjectName(QStringLiteral("command%1").arg(id));
     action->setData(id);
-    action->setStatusTip(QString::fromStdString(mainString(id)));
+    action->setStatusTip(text(id));
     return action;
 }
 
@@ -35,25 +93,276 @@ QAction* CMainFrame::command(int id) const {
     return findChild<QAction*>(QStringLiteral("command%1").arg(id));
 }
 
-void CMainFrame::buildMenus() {
+void CMainFrame::createMenus() {
+    menuBar()->setObjectName("menuBar");
+    menuBar()->setWindowTitle(tr("Menu bar"));
+
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    connect(addCommand(file, cmd::Exit, tr("&Exit")), &QAction::triggered, this,
-            &QWidget::close);
+    connect(addCommand(file, cmd::Exit, tr("&Exit")), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QAction* explorer = addCommand(view, cmd::DomainsExplorer, tr("&Domains explorer"));
+    explorer->setCheckable(true);
+    connect(explorer, &QAction::triggered, this,
+            [this](bool on) { explorerBar_->setVisible(on); });
+    QAction* report = addCommand(view, cmd::ReportView, tr("&Network connection report view"));
+    report->setCheckable(true);
+    connect(report, &QAction::triggered, this, [this](bool on) { reportBar_->setVisible(on); });
+    view->addSeparator();
+    connect(addCommand(view, cmd::CheckWindow, tr("&Check window")), &QAction::triggered, this,
+            [this] { openToolWindow(ToolWindow::Check); });
+    connect(addCommand(view, cmd::ApplicationWindow, tr("&Action application window")),
+            &QAction::triggered, this, [this] { openToolWindow(ToolWindow::Application); });
+    connect(addCommand(view, cmd::LogWindow, tr("&Log window")), &QAction::triggered, this,
+            [this] { openToolWindow(ToolWindow::Log); });
+    view->addSeparator();
+    QMenu* themes = view->addMenu(tr("&Themes"));
+    themes->menuAction()->setObjectName(QStringLiteral("command%1").arg(cmd::Themes));
+    themeGroup_ = new QActionGroup(this);
+    for (const QString& name : Themes::names()) {
+        QAction* a = themes->addAction(name);
+        a->setCheckable(true);
+        a->setChecked(name == theme_);
+        a->setObjectName("theme " + name);
+        themeGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, name] { applyTheme(name); });
+    }
+    view->addSeparator();
+    QAction* menuToggle = addCommand(view, cmd::MenuBar, tr("&Menu bar"));
+    menuToggle->setCheckable(true);
+    connect(menuToggle, &QAction::triggered, this, [this](bool on) {
+        menuBar()->setVisible(on);
+        updateCheckMarks();
+    });
+    QAction* themeToggle = addCommand(view, cmd::ThemeBar, tr("Theme &toolbar"));
+    themeToggle->setCheckable(true);
+    connect(themeToggle, &QAction::triggered, this, [this](bool on) {
+        themeBar_->setVisible(on);
+        updateCheckMarks();
+    });
+
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    connect(addCommand(tools, cmd::ActionsEditor, tr("&Actions Editor")), &QAction::triggered,
+            this, [this] { openToolWindow(ToolWindow::Editor); });
+    QAction* shutdown = addCommand(tools, cmd::MultipleShutdown, tr("&Multiple shutdown computers"));
+    shutdown->setEnabled(false);
+    connect(shutdown, &QAction::triggered, this, [this] {
+        if (shutdownRunner_) shutdownRunner_();
+    });
+
+    QMenu* update = menuBar()->addMenu(tr("&Update"));
+    QAction* updateNow = addCommand(update, cmd::Update, tr("&Update"));
+    updateNow->setEnabled(false);
+    connect(updateNow, &QAction::triggered, this, &CMainFrame::askAndUpdate);
+    QAction* autoUpdate =
+        addCommand(update, cmd::AutoUpdate, tr("&Enable automatic updating on startup"));
+    autoUpdate->setCheckable(true);
+    connect(autoUpdate, &QAction::triggered, this, [this] {
+        updateSettings_.toggleAutoUpdate();
+        updateCheckMarks();
+    });
+    QAction* askUpdate =
+        addCommand(update, cmd::AskUpdate, tr("&Display the updated request on startup"));
+    askUpdate->setCheckable(true);
+    connect(askUpdate, &QAction::triggered, this, [this] {
+        updateSettings_.toggleAskUpdate();
+        updateCheckMarks();
+    });
+
     QMenu* help = menuBar()->addMenu(tr("&?"));
-    connect(addCommand(help, cmd::About, tr("&About %1").arg(windowTitle())),
-            &QAction::triggered, this, &CMainFrame::showAbout);
+    connect(addCommand(help, cmd::Help, tr("&Help")), &QAction::triggered, this,
+            &CMainFrame::openHelp);
+    connect(addCommand(help, cmd::About, tr("&About %1").arg(windowTitle())), &QAction::triggered,
+            this, [this] {
+                CAboutBox box(this);
+                box.exec();
+            });
 }
 
-void CMainFrame::showAbout() {
-    CAboutBox box(this);
-    box.exec();
+void CMainFrame::createThemeBar() {
+    themeBar_ = new QToolBar(tr("Themes"), this);
+    themeBar_->setObjectName("themeBar");
+    themeBar_->addActions(themeGroup_->actions());
+    themeBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(themeBar_, &QToolBar::visibilityChanged, this, &CMainFrame::updateCheckMarks);
+}
+
+void CMainFrame::createStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("statusBar");
+    networkPane_ = new QLabel(bar);
+    networkPane_->setObjectName("networkPane");
+    bar->addPermanentWidget(networkPane_);
+    // Lock-key panes, as the status bar of the workstation shows them.
+    for (const char* pane : {"CAP", "NUM", "SCRL"}) {
+        auto* label = new QLabel(QString::fromLatin1(pane), bar);
+        label->setObjectName(QStringLiteral("pane") + pane);
+        label->setEnabled(false);
+        bar->addPermanentWidget(label);
+    }
+    bar->showMessage(tr("Ready"));
+    connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
+        if (message.isEmpty()) bar->showMessage(tr("Ready"));
+    });
+}
+
+void CMainFrame::setNetworkText(const QString& networkText) { networkPane_->setText(networkText); }
+
+void CMainFrame::restoreOrDefaultLayout() {
+    addToolBar(Qt::RightToolBarArea, themeBar_);
+    addDockWidget(Qt::LeftDockWidgetArea, explorerBar_);
+    addDockWidget(Qt::LeftDockWidgetArea, reportBar_);
+    tabifyDockWidget(explorerBar_, reportBar_);
+    const QByteArray geometry = profile_->value(kGeometryKey).toByteArray();
+    const QByteArray state = profile_->value(kStateKey).toByteArray();
+    if (!geometry.isEmpty() && restoreGeometry(geometry) && restoreState(state)) return;
+    // First run: explorer shown at the left, report behind it hidden, theme bar hidden.
+    resizeDocks({explorerBar_}, {kDefaultBarWidth}, Qt::Horizontal);
+    explorerBar_->show();
+    explorerBar_->raise();
+    reportBar_->hide();
+    themeBar_->hide();
+    applyTheme(Themes::defaultName());
+    resize(1200, 800);
+}
+
+void CMainFrame::applyTheme(const QString& name) {
+    if (!Themes::apply(name)) return;
+    theme_ = name;
+    if (themeGroup_)
+        for (QAction* a : themeGroup_->actions()) a->setChecked(a->text() == name);
+}
+
+void CMainFrame::updateCheckMarks() {
+    auto mark = [this](int id, bool on) {
+        if (QAction* a = command(id)) a->setChecked(on);
+    };
+    if (explorerBar_) mark(cmd::DomainsExplorer, !explorerBar_->isHidden());
+    if (reportBar_) mark(cmd::ReportView, !reportBar_->isHidden());
+    if (themeBar_) mark(cmd::ThemeBar, !themeBar_->isHidden());
+    mark(cmd::MenuBar, !menuBar()->isHidden());
+    mark(cmd::AutoUpdate, updateSettings_.autoUpdate == 1);
+    mark(cmd::AskUpdate, updateSettings_.askUpdate == 1);
+}
+
+// --- client area ----------------------------------------------------------------------------
+
+void CMainFrame::createClientArea() {
+    updateSettings_ = readConf(values_.configFolder + "/conf.ini");
+    fillActionList(values_, catalog_, actions_);
+
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName("splitter");
+    splitter_->setChildrenCollapsible(false);
+    topView_ = new CChildView2(splitter_);
+    bottomView_ = new CChildView(splitter_, splitter_);
+    splitter_->addWidget(topView_);
+    splitter_->addWidget(bottomView_);
+    setCentralWidget(splitter_);
+
+    // The top pane fills the client area until a selection opens the bottom pane; the split
+    // of the last run comes back only when its selections do.
+    const int frameHeight = height() > 100 ? height() : 800;
+    splitter_->setSizes({frameHeight - 10, 1});
+    if (QFileInfo::exists(QString::fromStdString(values_.configFolder + "/Select_Sav.ini"))) {
+        const TagValues positions = TagValues::read(values_.configFolder + "/View_pos.ini");
+        if (auto split = positions.find("<Split>")) bottomView_->setRememberedSplit(*split);
+    }
+}
+
+// --- tool windows ---------------------------------------------------------------------------
+
+void CMainFrame::setToolWindowFactory(ToolWindow kind, ToolWindowFactory factory) {
+    toolFactories_[static_cast<std::size_t>(kind)] = std::move(factory);
+}
+
+QWidget* CMainFrame::toolWindow(ToolWindow kind) const {
+    return toolWindows_[static_cast<std::size_t>(kind)];
+}
+
+QWidget* CMainFrame::openToolWindow(ToolWindow kind) {
+    const auto i = static_cast<std::size_t>(kind);
+    if (!toolWindows_[i]) {
+        if (!toolFactories_[i]) return nullptr;
+        toolWindows_[i] = toolFactories_[i](this);
+        if (!toolWindows_[i]) return nullptr;
+    }
+    toolWindows_[i]->show();
+    toolWindows_[i]->raise();
+    toolWindows_[i]->activateWindow();
+    return toolWindows_[i];
+}
+
+void CMainFrame::addLayoutContributor(std::function<void(WorkspaceLayout&)> contributor) {
+    layoutContributors_.push_back(std::move(contributor));
+}
+
+void CMainFrame::setOpenSelectionsProvider(
+    std::function<std::vector<const LineList*>()> provider) {
+    openSelections_ = std::move(provider);
+}
+
+void CMainFrame::setShutdownRunner(std::function<void()> runner) {
+    shutdownRunner_ = std::move(runner);
+    command(cmd::MultipleShutdown)->setEnabled(static_cast<bool>(shutdownRunner_));
+}
+
+void CMainFrame::setUpdateRunner(std::function<void(int)> runner) {
+    updateRunner_ = std::move(runner);
+    command(cmd::Update)->setEnabled(static_cast<bool>(updateRunner_));
+}
+
+// --- commands -------------------------------------------------------------------------------
+
+QString CMainFrame::helpPath() const {
+    return QString::fromStdString(values_.programFolder) + "/Doc/" + text(str::HelpFileName);
+}
+
+void CMainFrame::openHelp() {
+    // The guide is opened as a document: no command line is built from its path.
+    if (helpOpener_) helpOpener_(helpPath());
+}
+
+void CMainFrame::askAndUpdate() {
+    if (!updateRunner_) return;
+    QMessageBox box(QMessageBox::Warning, text(str::Warning), tr("Would you update Calimor?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    if (box.exec() == QMessageBox::Yes) updateRunner_(1);
+}
+
+// --- close ----------------------------------------------------------------------------------
+
+WorkspaceLayout CMainFrame::collectLayout() const {
+    WorkspaceLayout layout;
+    for (const auto& contribute : layoutContributors_) contribute(layout);
+    layout.paneCollapsed = bottomView_->paneCollapsed();
+    layout.topPaneHeight = topView_->height();
+    return layout;
+}
+
+void CMainFrame::saveProfile() {
+    profile_->setValue(kGeometryKey, saveGeometry());
+    profile_->setValue(kStateKey, saveState());
+    profile_->setValue(kThemeKey, theme_);
+    profile_->sync();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (!saved_) {
-        saveActionList(values_, actions_);
+    if (!closed_) {
+        closed_ = true;
+        const std::string& config = values_.configFolder;
+        if (!config.empty()) {
+            actions_.writeStates(values_.stateFilePath());
+            writeViewPositions(config + "/View_pos.ini", collectLayout());
+            writeOpenSelections(config + "/Select_Sav.ini",
+                                openSelections_ ? openSelections_()
+                                                : std::vector<const LineList*>{},
+                                actions_);
+            actions_.writePersonal(values_.personalFilePath());
+            writeConf(config + "/conf.ini", updateSettings_);
+        }
         catalog_.unload();
-        saved_ = true;
+        saveProfile();
     }
     event->accept();
 }

@@ -1,43 +1,143 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "app/catalog_binding.h"
+#include "app/conf_file.h"
 #include "app/program_values.h"
+#include "app/view_positions.h"
+
+class QActionGroup;
+class QDockWidget;
+class QLabel;
+class QSettings;
+class QSplitter;
+class QToolBar;
 
 namespace calimor {
 
+class CChildView;
+class CChildView2;
 class CListeOption;
+class LineList;
 
-// Command numbers of the frame's menu.
+// Command numbers of the main menu, the bars and the about box.
 namespace cmd {
 inline constexpr int Exit = 57665;
+inline constexpr int DomainsExplorer = 5002;
+inline constexpr int ReportView = 132;
+inline constexpr int CheckWindow = 5081;
+inline constexpr int ApplicationWindow = 153;
+inline constexpr int LogWindow = 155;
+inline constexpr int Themes = 29999;
+inline constexpr int ActionsEditor = 267;
+inline constexpr int MultipleShutdown = 5103;
+inline constexpr int Update = 5084;
+inline constexpr int AutoUpdate = 5087;
+inline constexpr int AskUpdate = 5090;
+inline constexpr int Help = 5003;
 inline constexpr int About = 57664;
+inline constexpr int ThemeBar = 5400;
+inline constexpr int MenuBar = 5401;
 }  // namespace cmd
 
-// The program's top-level frame. On creation it fills the action list (catalog library, then
-// personal actions); on close it saves the list and unloads the catalog library.
+// The four modeless tool windows, created on first use and kept until the end.
+enum class ToolWindow { Application, Log, Check, Editor };
+
+// The program's only top-level frame: the two-pane workspace, the menu bar, the theme bar, the
+// docked explorer and report bars, the status bar and the tool windows. It fills the action
+// list while it is created and saves the action files and its settings files when it closes.
+//
+// The windows of the workspace plug in through the setters below: they create the tool
+// windows, hand over the open selections and contribute their part of the layout file.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
+    using ToolWindowFactory = std::function<QWidget*(CMainFrame*)>;
+    using HelpOpener = std::function<bool(const QString& path)>;
+
     CMainFrame(const ProgramValues& values, CListeOption& actions, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    const CatalogBinding& catalog() const { return catalog_; }
     QAction* command(int id) const;
+    const CatalogBinding& catalog() const { return catalog_; }
+    CatalogBinding& catalog() { return catalog_; }
+    const ProgramValues& values() const { return values_; }
+    CListeOption& actions() { return actions_; }
+    const UpdateSettings& updateSettings() const { return updateSettings_; }
+
+    CChildView2* topView() const { return topView_; }
+    CChildView* bottomView() const { return bottomView_; }
+    QSplitter* splitter() const { return splitter_; }
+    QDockWidget* explorerBar() const { return explorerBar_; }
+    QDockWidget* reportBar() const { return reportBar_; }
+    QToolBar* themeBar() const { return themeBar_; }
+    QString currentTheme() const { return theme_; }
+    void applyTheme(const QString& name);
+
+    void setToolWindowFactory(ToolWindow kind, ToolWindowFactory factory);
+    QWidget* toolWindow(ToolWindow kind) const;
+    // Shows the tool window, creating it first when it does not exist yet.
+    QWidget* openToolWindow(ToolWindow kind);
+
+    void addLayoutContributor(std::function<void(WorkspaceLayout&)> contributor);
+    void setOpenSelectionsProvider(std::function<std::vector<const LineList*>()> provider);
+    // The multiple shutdown dialog (modal) and the update dialog (0 start-up, 1 on demand);
+    // their commands stay disabled until they are set.
+    void setShutdownRunner(std::function<void()> runner);
+    void setUpdateRunner(std::function<void(int mode)> runner);
+    void setHelpOpener(HelpOpener opener) { helpOpener_ = std::move(opener); }
+    // The network in use, shown in the status bar.
+    void setNetworkText(const QString& text);
+
+    QString helpPath() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildMenus();
     QAction* addCommand(QMenu* menu, int id, const QString& text);
-    void showAbout();
+    void createBars();
+    void createMenus();
+    void createThemeBar();
+    void createStatusBar();
+    void restoreOrDefaultLayout();
+    void createClientArea();
+    void updateCheckMarks();
+    void openHelp();
+    void askAndUpdate();
+    WorkspaceLayout collectLayout() const;
+    void saveProfile();
 
     const ProgramValues& values_;
     CListeOption& actions_;
     CatalogBinding catalog_;
-    bool saved_ = false;
+    UpdateSettings updateSettings_;
+    std::unique_ptr<QSettings> profile_;
+
+    QSplitter* splitter_ = nullptr;
+    CChildView2* topView_ = nullptr;
+    CChildView* bottomView_ = nullptr;
+    QDockWidget* explorerBar_ = nullptr;
+    QDockWidget* reportBar_ = nullptr;
+    QToolBar* themeBar_ = nullptr;
+    QActionGroup* themeGroup_ = nullptr;
+    QLabel* networkPane_ = nullptr;
+    QString theme_;
+
+    std::array<QWidget*, 4> toolWindows_{};
+    std::array<ToolWindowFactory, 4> toolFactories_{};
+    std::vector<std::function<void(WorkspaceLayout&)>> layoutContributors_;
+    std::function<std::vector<const LineList*>()> openSelections_;
+    std::function<void()> shutdownRunner_;
+    std::function<void(int)> updateRunner_;
+    HelpOpener helpOpener_;
+    bool closed_ = false;
 };
 
 }  // namespace calimor

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QSettings>
 
 #include "resources/main_strings.h"
 
@@ -42,6 +44,11 @@ ProgramValues establishProgramValues(const std::string& programFolder,
 
     const std::string root = profileRoot();
     if (root.empty()) return v;
+    // The per-user profile of bars, placement and theme lives beside the data folders:
+    // <root>/Ostrel/<product>.conf.
+    QCoreApplication::setOrganizationName("Ostrel");
+    QCoreApplication::setApplicationName(q(v.productName));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(root));
     const std::string ostrel = root + "/Ostrel";
     const std::string appData = ostrel + "/" + v.productName;
     const std::string config = appData + "/Config";

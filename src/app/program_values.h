@@ -24,7 +24,8 @@ struct ProgramValues {
 std::string profileRoot();
 
 // Establishes the values and creates the folders Ostrel, <product>, Config, Config/View and
-// Config/Log below the profile root, each only when absent. When the profile root cannot be
+// Config/Log below the profile root, each only when absent, and points the settings profile
+// (QSettings) at the same root. When the profile root cannot be
 // had, the folders keep empty values and nothing is created.
 ProgramValues establishProgramValues(const std::string& programFolder,
                                      const std::string& localComputerName);

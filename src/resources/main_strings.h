@@ -45,7 +45,9 @@ inline constexpr int VersionText = 51;        // "Calimor 2008 1.6.0"
 inline constexpr int DescriptionPrefix = 38;  // "Description: "
 inline constexpr int NotConfigured = 170;
 inline constexpr int ReturnMessage = 139;     // "Return message: %s"
-inline constexpr int HelpFileName = 244;      // "Mavren.chm"
+inline constexpr int ListOfActions = 228;   // "List of actions"
+inline constexpr int SelectedActionsHeading = 233;  // "Selected actions"
+inline constexpr int HelpFileName = 244;      // the user guide in the Doc folder
 }  // namespace str
 
 }  // namespace calimor

@@ -29,3 +29,5 @@ inline std::string readBytes(const std::string& path) {
 inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+inline bool fileExistsForTest(const std::string& path) { return std::filesystem::exists(path); }

@@ -2,50 +2,184 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
+#include <filesystem>
+#include <memory>
 
 #include "actions/action_list.h"
 #include "app/about_box.h"
+#include "app/child_views.h"
 #include "app/main_frame.h"
 #include "temp_folder.h"
 
 namespace calimor {
 namespace {
 
-TEST(MainFrame, StartsTitledAndSavesAtClose) {
-    TempFolder profile;
-    qputenv("CALIMOR_PROFILE", QByteArray::fromStdString(profile.path()));
-    TempFolder program;
-    ProgramValues values = establishProgramValues(program.path(), "PC");
-    writeBytes(values.personalFilePath(), "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
-    CListeOption actions;
-    {
-        CMainFrame frame(values, actions);
-        frame.show();
-        EXPECT_EQ(frame.windowTitle(), "Calimor");
-        EXPECT_EQ(actions.count(), 1);
-
-        // The about box names the program and its version.
-        QString about;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<CAboutBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            about = box->findChild<QLabel*>("productName")->text() + " " +
-                    box->findChild<QLabel*>("productVersion")->text();
-            box->accept();
-        });
-        frame.command(cmd::About)->trigger();
-        EXPECT_TRUE(about.contains("Calimor")) << about.toStdString();
-        EXPECT_TRUE(about.contains(CALIMOR_TEST_VERSION)) << about.toStdString();
-
-        actions.setResult(8001, false);
-        frame.command(cmd::Exit)->trigger();
-        EXPECT_FALSE(frame.isVisible());
+// A profile and a program folder of their own, and frames started on them as the program does.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("CALIMOR_PROFILE", QByteArray::fromStdString(profile_.path()));
+        values_ = establishProgramValues(program_.path(), "PC");
     }
-    EXPECT_EQ(readBytes(values.stateFilePath()), "8001#65\r\n");
-    EXPECT_EQ(readBytes(values.personalFilePath()), "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
-    qunsetenv("CALIMOR_PROFILE");
+    void TearDown() override { qunsetenv("CALIMOR_PROFILE"); }
+
+    std::unique_ptr<CMainFrame> start() {
+        actions_.clear();
+        auto frame = std::make_unique<CMainFrame>(values_, actions_);
+        frame->show();
+        return frame;
+    }
+    std::string config(const std::string& name) const { return values_.configFolder + "/" + name; }
+
+    TempFolder profile_;
+    TempFolder program_;
+    ProgramValues values_;
+    CListeOption actions_;
+};
+
+TEST_F(FrameTest, FirstStartDefaults) {
+    auto frame = start();
+    EXPECT_EQ(frame->windowTitle(), "Calimor");
+    EXPECT_EQ(readBytes(config("conf.ini")), "<AutoUpd>0\r\n<AskUpd>1\r\n");
+    EXPECT_TRUE(frame->explorerBar()->isVisible());
+    EXPECT_EQ(frame->explorerBar()->windowTitle(), "Microsoft Windows Network explorer");
+    EXPECT_FALSE(frame->reportBar()->isVisible());
+    EXPECT_EQ(frame->reportBar()->windowTitle(), "Network connection report");
+    EXPECT_FALSE(frame->themeBar()->isVisible());
+    EXPECT_EQ(frame->currentTheme(), "Luna Blue");
+    EXPECT_TRUE(frame->bottomView()->paneCollapsed());
+    EXPECT_EQ(frame->topView()->heading(), "List of actions");
+    EXPECT_EQ(frame->bottomView()->heading(), "Selected actions");
+    EXPECT_EQ(frame->statusBar()->currentMessage(), "Ready");
+    EXPECT_TRUE(frame->command(cmd::DomainsExplorer)->isChecked());
+    EXPECT_FALSE(frame->command(cmd::ReportView)->isChecked());
+    EXPECT_FALSE(frame->command(cmd::AutoUpdate)->isChecked());
+    EXPECT_TRUE(frame->command(cmd::AskUpdate)->isChecked());
+    EXPECT_EQ(frame->command(cmd::CheckWindow)->statusTip(), "Check the current state of an action");
+    // Commands whose window comes from elsewhere stay disabled until it is plugged in.
+    EXPECT_FALSE(frame->command(cmd::MultipleShutdown)->isEnabled());
+    EXPECT_FALSE(frame->command(cmd::Update)->isEnabled());
+}
+
+TEST_F(FrameTest, CloseSequenceWritesEveryFile) {
+    writeBytes(values_.personalFilePath(), "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
+    writeBytes(config("Select_Sav.ini"), "<Select>\r\n");
+    {
+        auto frame = start();
+        actions_.setResult(8001, true);
+        frame->command(cmd::AutoUpdate)->trigger();
+        EXPECT_TRUE(frame->command(cmd::AutoUpdate)->isChecked());
+        EXPECT_FALSE(frame->command(cmd::AskUpdate)->isChecked());
+        frame->command(cmd::Exit)->trigger();
+        EXPECT_FALSE(frame->isVisible());
+    }
+    EXPECT_EQ(readBytes(values_.stateFilePath()), "8001#64\r\n");
+    EXPECT_EQ(readBytes(values_.personalFilePath()), "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
+    EXPECT_EQ(readBytes(config("conf.ini")), "<AutoUpd>1\r\n<AskUpd>0\r\n");
+    // No selection tab: the open-selections file goes and no split is written.
+    EXPECT_FALSE(fileExistsForTest(config("Select_Sav.ini")));
+    const std::string positions = readBytes(config("View_pos.ini"));
+    EXPECT_NE(positions.find("<IndT> 0\r\n"), std::string::npos);
+    EXPECT_EQ(positions.find("<Split>"), std::string::npos);
+}
+
+TEST_F(FrameTest, LayoutAndThemeComeBackOnTheNextStart) {
+    {
+        auto frame = start();
+        frame->command(cmd::ReportView)->trigger();
+        EXPECT_TRUE(frame->reportBar()->isVisible());
+        frame->findChild<QAction*>("theme Dark")->trigger();
+        EXPECT_EQ(frame->currentTheme(), "Dark");
+        frame->close();
+    }
+    auto frame = start();
+    EXPECT_TRUE(frame->reportBar()->isVisible() || !frame->reportBar()->isHidden());
+    EXPECT_TRUE(frame->command(cmd::ReportView)->isChecked());
+    EXPECT_EQ(frame->currentTheme(), "Dark");
+    EXPECT_TRUE(frame->findChild<QAction*>("theme Dark")->isChecked());
+    frame->close();
+}
+
+TEST_F(FrameTest, SplitComesBackOnlyWithTheSelections) {
+    writeBytes(config("View_pos.ini"), "<IndT> 0\r\n<Split> 200");
+    {
+        auto frame = start();
+        EXPECT_TRUE(frame->bottomView()->paneCollapsed());  // no Select_Sav.ini
+        frame->close();
+    }
+    writeBytes(config("View_pos.ini"), "<IndT> 0\r\n<Split> 200");
+    writeBytes(config("Select_Sav.ini"), "<Select>\r\n");
+    auto frame = start();
+    EXPECT_FALSE(frame->bottomView()->paneCollapsed());
+    EXPECT_EQ(frame->bottomView()->splitHeight(), 200);
+    frame->close();
+}
+
+TEST_F(FrameTest, FirstSelectionOpensTheBottomPane) {
+    auto frame = start();
+    const int top = frame->splitter()->sizes().value(0);
+    frame->bottomView()->openPane();
+    EXPECT_FALSE(frame->bottomView()->paneCollapsed());
+    EXPECT_EQ(frame->splitter()->sizes().value(0), top * 2 / 3);
+    frame->close();
+    EXPECT_NE(readBytes(config("View_pos.ini")).find("<Split> "), std::string::npos);
+}
+
+TEST_F(FrameTest, ToolWindowsAreCreatedOnFirstUseAndKept) {
+    auto frame = start();
+    int created = 0;
+    frame->setToolWindowFactory(ToolWindow::Log, [&](CMainFrame* owner) {
+        ++created;
+        auto* w = new QWidget(owner, Qt::Window);
+        w->setObjectName("logWindow");
+        return w;
+    });
+    EXPECT_EQ(frame->toolWindow(ToolWindow::Log), nullptr);
+    frame->command(cmd::LogWindow)->trigger();
+    QWidget* first = frame->toolWindow(ToolWindow::Log);
+    ASSERT_NE(first, nullptr);
+    first->hide();
+    frame->command(cmd::LogWindow)->trigger();
+    EXPECT_EQ(frame->toolWindow(ToolWindow::Log), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(created, 1);
+    frame->command(cmd::CheckWindow)->trigger();  // no check window plugged in: nothing
+    EXPECT_EQ(frame->toolWindow(ToolWindow::Check), nullptr);
+    frame->close();
+}
+
+TEST_F(FrameTest, HelpOpensTheGuideOfTheProgramFolder) {
+    auto frame = start();
+    QString opened;
+    frame->setHelpOpener([&](const QString& path) {
+        opened = path;
+        return true;
+    });
+    frame->command(cmd::Help)->trigger();
+    EXPECT_EQ(opened, QString::fromStdString(program_.path()) + "/Doc/Mavren.html");
+    frame->close();
+}
+
+TEST_F(FrameTest, AboutBoxNamesTheProgramAndItsVersion) {
+    auto frame = start();
+    QString about;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<CAboutBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        about = box->findChild<QLabel*>("productName")->text() + " " +
+                box->findChild<QLabel*>("productVersion")->text();
+        box->accept();
+    });
+    frame->command(cmd::About)->trigger();
+    EXPECT_TRUE(about.contains("Calimor")) << about.toStdString();
+    EXPECT_TRUE(about.contains(CALIMOR_TEST_VERSION)) << about.toStdString();
+    frame->close();
 }
 
 }  // namespace

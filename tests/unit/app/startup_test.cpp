@@ -55,7 +55,6 @@ TEST_F(StartupTest, UnusableProfileLeavesFoldersEmpty) {
     CatalogBinding catalog;
     CListeOption list;
     fillActionList(v, catalog, list);  // nothing to read, nothing reported
-    saveActionList(v, list);
     EXPECT_TRUE(list.empty());
 }
 
@@ -93,11 +92,6 @@ TEST_F(StartupTest, FillsCatalogThenPersonalWithStoredStates) {
     // A refresh binds nothing new and adds nothing twice.
     EXPECT_TRUE(catalog.load(v.catalogPath(), v.configFolder, list, 1));
     EXPECT_EQ(list.count(), 3);
-
-    list.setResult(100, true);
-    saveActionList(v, list);
-    EXPECT_EQ(readBytes(v.stateFilePath()), "100#64\r\n105#67\r\n8001#65\r\n");
-    EXPECT_EQ(readBytes(v.personalFilePath()), "8001;Mine;Mine too;All;1;7;30;1;K;V;4;1;0;1\r\n");
 
     catalog.unload();
     EXPECT_FALSE(catalog.loaded());

@@ -1,0 +1,27 @@
+#include "app/open_selections.h"
+
+#include <cstdio>
+
+#include "actions/action_line.h"
+#include "actions/action_list.h"
+#include "actions/selection_file.h"
+#include "actions/text_file.h"
+
+namespace calimor {
+
+void writeOpenSelections(const std::string& path, const std::vector<const LineList*>& tabs,
+                         const CListeOption& actions) {
+    if (tabs.empty()) {
+        std::remove(path.c_str());
+        return;
+    }
+    std::string content;
+    for (const LineList* tab : tabs) {
+        content += "<Select>\r\n";
+        for (const auto& line : *tab)
+            if (actions.find(line->actionId)) content += formatSelectionLine(*line);
+    }
+    writeFileAtomically(path, content);
+}
+
+}  // namespace calimor
