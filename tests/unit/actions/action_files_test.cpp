@@ -63,7 +63,7 @@ TEST(StateFile, WritesNonInitialStatesInListOrder) {
 
 TEST(StateFile, ReadingRules) {
     struct Case {
-        const char* content;
+        std::string content;
         std::vector<std::pair<int, int>> entries;
     };
     const Case cases[] = {
@@ -75,7 +75,7 @@ TEST(StateFile, ReadingRules) {
         {"77\n", {{77, 77}}},                                 // no "#": the whole line twice
         {"105#64\r\n105#65\r\n", {{105, 64}, {105, 65}}},    // file order kept
         {"99999999999#64\n", {{1215752191, 64}}},            // overflow wraps, no crash
-        {std::string("\0\xff\x01#\x7f\n", 6).c_str(), {}},   // stops at the NUL: empty line
+        {std::string("\0\xff\x01#\x7f\n", 6), {{0, 0}}},     // binary junk: id 0, state 0
     };
     TempFolder dir;
     for (const Case& c : cases) {
@@ -98,7 +98,7 @@ TEST(StateFile, MissingFileAndBinaryJunk) {
     EXPECT_TRUE(list.empty());
 
     std::string junk;
-    for (int i = 0; i < 300000; ++i) junk += static_cast<char>((i * 7919) % 256);
+    for (unsigned i = 0; i < 300000; ++i) junk += static_cast<char>((i * 7919u) % 256u);
     junk += std::string(3 << 20, 'x');  // one very long line
     junk += "\n105#64\n";
     writeBytes(dir.file("junk.ini"), junk);
