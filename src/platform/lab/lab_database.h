@@ -1,0 +1,125 @@
+#pragma once
+
+// The lab's SQLite database: one file per lab, in WAL mode, shared by many threads through a
+// pool of connections, each with its own cache of prepared statements.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace calimor::platform::lab {
+
+// A prepared statement of a connection's cache; reset and unbound when it goes out of scope.
+class Statement {
+public:
+    explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    Statement(Statement&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    bool valid() const { return stmt_ != nullptr; }
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, std::string_view text);
+    Statement& bindBlob(int index, std::string_view bytes);
+    Statement& bindNull(int index);
+
+    // Runs one step: true when a row is there. `*failed` (when given) tells an error apart
+    // from the end of the rows.
+    bool step(bool* failed = nullptr);
+    // Runs the statement to its end; false on error.
+    bool run();
+
+    std::int64_t integer(int column) const;
+    std::string text(int column) const;
+    std::string blob(int column) const;
+    bool isNull(int column) const;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+class Connection {
+public:
+    explicit Connection(sqlite3* db) : db_(db) {}
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // A statement of the cache (prepared on first use). Invalid when the text does not
+    // compile; `lastError` says why.
+    Statement prepare(const char* sql);
+    bool exec(const char* sql);
+    std::int64_t lastInsertId() const;
+    int changes() const;
+    std::string lastError() const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_;
+    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+// A write transaction (BEGIN IMMEDIATE, so two writers never dead-lock on an upgrade);
+// rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    bool ok() const { return ok_; }
+    bool commit();
+
+private:
+    Connection& c_;
+    bool ok_ = false;
+    bool done_ = false;
+};
+
+class LabDatabase {
+public:
+    // Opens the lab at `path`; with `create`, makes the file and its tables when missing.
+    static std::shared_ptr<LabDatabase> open(const std::string& path, bool create, std::string* error);
+    ~LabDatabase();
+
+    const std::string& path() const { return path_; }
+
+    // A connection for the calling thread, given back to the pool when the lease ends.
+    class Lease {
+    public:
+        Lease(LabDatabase* db, std::unique_ptr<Connection> c) : db_(db), c_(std::move(c)) {}
+        Lease(Lease&&) = default;
+        ~Lease();
+        Connection* operator->() const { return c_.get(); }
+        Connection& operator*() const { return *c_; }
+        explicit operator bool() const { return c_ != nullptr; }
+
+    private:
+        LabDatabase* db_;
+        std::unique_ptr<Connection> c_;
+    };
+    Lease connection();
+
+    // Milliseconds a remote step may take before it counts as failed.
+    int timeoutMs() const { return timeoutMs_; }
+
+private:
+    explicit LabDatabase(std::string path) : path_(std::move(path)) {}
+    std::unique_ptr<Connection> openConnection(std::string* error);
+
+    std::string path_;
+    int timeoutMs_ = 10000;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+// Current time as a FILETIME.
+std::int64_t fileTimeNow();
+
+}  // namespace calimor::platform::lab
