@@ -1,0 +1,198 @@
+#include "gui_harness.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace harness {
+namespace {
+
+std::string& runtimeFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// A timer that polls `probe` until it returns true or the attempts run out, then goes away.
+void poll(std::function<bool()> probe, int attempts) {
+    auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("harnessWatcher"));
+    timer->setInterval(10);
+    auto left = std::make_shared<int>(attempts);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, probe = std::move(probe), left] {
+        if (probe() || --*left <= 0) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+QPoint cellPoint(QTableView* view, int row, int column, CellSpot spot) {
+    const QRect rect = view->visualRect(view->model()->index(row, column));
+    if (spot == CellSpot::DropButton) return QPoint(rect.right() - 6, rect.center().y());
+    return rect.center();
+}
+
+QAction* findInMenu(const QMenu* menu, int command) {
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            if (QAction* found = findInMenu(action->menu(), command)) return found;
+        } else if (!action->isSeparator() && action->data().toInt() == command) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void closePopups() {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+}  // namespace
+
+void prepareEnvironment() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    char pattern[] = "/tmp/calimor-gui-XXXXXX";
+    if (const char* folder = mkdtemp(pattern)) {
+        runtimeFolder() = folder;
+        qputenv("XDG_RUNTIME_DIR", folder);
+        std::atexit([] { rmdir(runtimeFolder().c_str()); });
+    }
+}
+
+QAction* findCommand(QWidget* root, int command) {
+    const QString name = QStringLiteral("command%1").arg(command);
+    QList<QAction*> actions = root->actions();
+    actions += root->findChildren<QAction*>();
+    for (QAction* action : actions) {
+        if (action->objectName() == name) return action;
+    }
+    for (QAction* action : actions) {
+        if (!action->isSeparator() && !action->menu() && action->data().toInt() == command)
+            return action;
+    }
+    return nullptr;
+}
+
+bool triggerCommand(QWidget* root, int command) {
+    QAction* action = findCommand(root, command);
+    if (!action || !action->isEnabled()) return false;
+    action->trigger();
+    return true;
+}
+
+bool clickButton(QWidget* root, const QString& objectName) {
+    auto* button = root->findChild<QAbstractButton*>(objectName);
+    if (!button || !button->isEnabled()) return false;
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    return true;
+}
+
+void clickCell(QTableView* view, int row, int column, CellSpot spot,
+               Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                      cellPoint(view, row, column, spot));
+}
+
+void doubleClickCell(QTableView* view, int row, int column) {
+    const QPoint point = cellPoint(view, row, column, CellSpot::Centre);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
+void rightClickCell(QTableView* view, int row, int column) {
+    QWidget* viewport = view->viewport();
+    const QPoint point = cellPoint(view, row, column, CellSpot::Centre);
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, point);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
+    QApplication::sendEvent(viewport, &event);
+}
+
+QStringList menuItemTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) texts << QStringLiteral("-");
+        else if (action->menu()) texts << action->text() + QLatin1Char('>');
+        else texts << action->text();
+    }
+    return texts;
+}
+
+void onNextPopup(std::function<void(QMenu*)> handler, int attempts) {
+    poll([handler = std::move(handler)] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return false;
+        handler(menu);
+        closePopups();
+        return true;
+    }, attempts);
+}
+
+void chooseInNextPopup(int command, QStringList* seenItems) {
+    onNextPopup([command, seenItems](QMenu* menu) {
+        if (seenItems) *seenItems = menuItemTexts(menu);
+        if (QAction* action = findInMenu(menu, command)) {
+            if (action->isEnabled()) action->trigger();
+        }
+    });
+}
+
+void onNextModal(std::function<void(QWidget*)> handler, int attempts) {
+    poll([handler = std::move(handler)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return false;
+        handler(modal);
+        return true;
+    }, attempts);
+}
+
+void answerNextModal(int standardButton) {
+    onNextModal([standardButton](QWidget* modal) {
+        QAbstractButton* button = nullptr;
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            button = box->button(static_cast<QMessageBox::StandardButton>(standardButton));
+        else if (auto* buttons = modal->findChild<QDialogButtonBox*>())
+            button = buttons->button(static_cast<QDialogButtonBox::StandardButton>(standardButton));
+        if (button) button->click();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+    });
+}
+
+void rejectNextModal() {
+    onNextModal([](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+    });
+}
+
+void cancelWatchers() {
+    for (QTimer* timer : qApp->findChildren<QTimer*>(QStringLiteral("harnessWatcher"),
+                                                      Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+}
+
+bool grabToPng(QWidget* widget, const QString& fileName) {
+    return widget->grab().save(fileName, "PNG");
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+}  // namespace harness

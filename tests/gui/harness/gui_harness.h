@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+#include <functional>
+
+class QAbstractButton;
+class QAction;
+class QMenu;
+class QTableView;
+class QTimer;
+class QWidget;
+
+// Helpers for GUI tests that drive the program's windows as a user would, under the offscreen
+// platform.
+namespace harness {
+
+// Call first in a test main, before the QApplication: selects the offscreen platform and a
+// private runtime folder.
+void prepareEnvironment();
+
+// The action of `root` (or of its menus) with the command number `command`: object name
+// "command<N>" or data N. Null when none.
+QAction* findCommand(QWidget* root, int command);
+// Triggers it when it exists and is enabled; returns whether it was triggered.
+bool triggerCommand(QWidget* root, int command);
+
+// Clicks the button of `root` with that object name; returns whether it was found and enabled.
+bool clickButton(QWidget* root, const QString& objectName);
+
+// Where in a cell a click lands.
+enum class CellSpot { Centre, DropButton };
+
+// Mouse on a table cell (in the viewport, as the user's pointer would).
+void clickCell(QTableView* view, int row, int column, CellSpot spot = CellSpot::Centre,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void doubleClickCell(QTableView* view, int row, int column);
+// Right button press and release on the cell, then the context menu event the platform sends.
+void rightClickCell(QTableView* view, int row, int column);
+
+// Runs `handler` on the next popup menu to open (polled from a timer), then closes every
+// popup. Cancel with the returned guard going out of scope is not needed: the watcher stops
+// after one popup or after `attempts` polls.
+void onNextPopup(std::function<void(QMenu*)> handler, int attempts = 500);
+// Chooses the item with command `command` in the next popup menu (in it or one of its
+// submenus), as a click on it would. The texts of the popup's items, in order, with "-" for a
+// separator and "name>" for a submenu, go to *seenItems when given.
+void chooseInNextPopup(int command, QStringList* seenItems = nullptr);
+// The texts of a menu's items, as above.
+QStringList menuItemTexts(const QMenu* menu);
+
+// Runs `handler` on the next modal widget to appear (QApplication::activeModalWidget(), polled
+// from a timer).
+void onNextModal(std::function<void(QWidget*)> handler, int attempts = 500);
+// Clicks a standard button (QMessageBox::Yes, QDialogButtonBox::Cancel ...) of the next modal
+// box, or rejects it when it has no such button.
+void answerNextModal(int standardButton);
+// Rejects (closes) the next modal dialog.
+void rejectNextModal();
+
+// Stops every watcher of onNextPopup and onNextModal that has not fired yet.
+void cancelWatchers();
+
+// Saves a picture of the widget as PNG; returns whether the file was written.
+bool grabToPng(QWidget* widget, const QString& fileName);
+
+// Waits, processing events, until `condition` holds or the time is out; returns the condition.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+}  // namespace harness
