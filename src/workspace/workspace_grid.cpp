@@ -1,5 +1,6 @@
 #include "workspace/workspace_grid.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -316,6 +317,12 @@ bool WorkspaceGrid::runCommand(int command) {
     if (!target) return false;
     dispatch(target, route.operation);
     return true;
+}
+
+void WorkspaceGrid::bindCommand(QAction* action, int command) {
+    action->setObjectName(QStringLiteral("command%1").arg(command));
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
 }
 
 void WorkspaceGrid::dispatch(GridOwner* target, GridOperation operation) {

@@ -9,6 +9,7 @@
 #include "workspace/grid_commands.h"
 #include "workspace/grid_owner.h"
 
+class QAction;
 class QPrinter;
 class QStandardItemModel;
 class QStandardItem;
@@ -91,6 +92,9 @@ public:
     // after the question, everything else in the target window. Returns true when the command
     // reached an operation of the target (or printed).
     bool runCommand(int command);
+    // Makes a window's toolbar or menu action run `command` through this grid, and names it
+    // "command<N>" with data N.
+    void bindCommand(QAction* action, int command);
     // An engine progress message (1124 to 1128) about a line; the application window's grid
     // hands it to its owner, other grids ignore it.
     void deliverEngineMessage(int message, int lineNumber);

@@ -1,5 +1,7 @@
 #include "grid_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
 #include <QTest>
@@ -34,7 +36,7 @@ GridFixture::GridFixture(int mode, int rows) {
     }
     grid->resize(800, 400);
     grid->show();
-    QTest::qWaitForWindowExposed(grid.get());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
 }
 
 GridFixture::~GridFixture() {

@@ -1,6 +1,7 @@
 // Print and print preview of the rows.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -48,6 +49,19 @@ TEST(GridPrint, PreviewCommandRendersThePagesInEveryMode) {
         EXPECT_EQ(printed.constFirst().constFirst().toInt(), 1);
         EXPECT_TRUE(f.owner.calls.isEmpty());
     }
+}
+
+TEST(GridPrint, CancellingThePrintDialogPrintsNothing) {
+    GridFixture f(gridmode::SelectionTab, 3);
+    QSignalSpy printed(f.grid.get(), &WorkspaceGrid::rowsPrinted);
+    bool dialogShown = false;
+    harness::onNextModal([&dialogShown](QWidget* modal) {
+        dialogShown = true;
+        static_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_TRUE(f.grid->runCommand(57607));
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(printed.count(), 0);
 }
 
 }  // namespace

@@ -180,16 +180,25 @@ TEST(GridMouse, DoubleClickRunsTheDefaultOperationOfBrowserAndEditorOnly) {
 
 TEST(GridRows, RowAndSelectionTestsFollowTheGrid) {
     GridFixture f(gridmode::Browser, 0);
+    // Column 0 holds the row's identity and is never shown; headers are bold.
+    EXPECT_TRUE(f.grid->isColumnHidden(0));
+    EXPECT_FALSE(f.grid->isColumnHidden(1));
+    EXPECT_TRUE(f.grid->cells()->headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(f.grid->hasRows());
     EXPECT_FALSE(f.grid->hasSelectedRow());
     f.grid->appendRow(4);
     f.grid->appendRow(9);
+    f.grid->appendRow(12);
+    f.grid->cells()->item(2, 0)->setText(QStringLiteral(" 31x"));  // read as 31
     EXPECT_TRUE(f.grid->hasRows());
     EXPECT_FALSE(f.grid->hasSelectedRow());
     f.select({1});
     EXPECT_TRUE(f.grid->hasSelectedRow());
     EXPECT_EQ(f.grid->selectedIds(), QList<int>({9}));
     EXPECT_EQ(f.grid->rowOfId(9), 1);
+    f.select({2, 0});
+    EXPECT_EQ(f.grid->selectedIds(), QList<int>({4, 31}));
+    EXPECT_EQ(f.grid->rowOfId(12), -1);
     f.grid->clearRows();
     EXPECT_FALSE(f.grid->hasRows());
     EXPECT_FALSE(f.grid->hasSelectedRow());
