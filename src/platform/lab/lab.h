@@ -101,7 +101,7 @@ public:
     std::vector<ComputerRecord> computers() const;
     bool getComputer(std::string_view name, ComputerRecord* out) const;
     // Fields: reachable, remote_registry, latency, version (as "5.1"), type (decimal or 0x),
-    // comment, domain, address, browsed, local.
+    // comment, domain, address, browsed.
     bool setComputerField(std::string_view name, std::string_view field, std::string_view value,
                           std::string* error);
     bool addAccount(AccountRecord& account, std::string* error);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace calimor::platform::lab {
@@ -217,8 +218,10 @@ std::shared_ptr<LabDatabase> LabDatabase::open(const std::string& path, bool cre
     }
     {
         auto s = first->prepare("SELECT value FROM meta WHERE name='timeout_ms'");
-        if (s.step()) db->timeoutMs_ = int(std::stoll("0" + s.text(0)));
-        if (db->timeoutMs_ <= 0) db->timeoutMs_ = 10000;
+        if (s.step()) {
+            const long long ms = std::strtoll(s.text(0).c_str(), nullptr, 10);
+            if (ms > 0 && ms <= 600000) db->timeoutMs_ = int(ms);
+        }
     }
     db->idle_.push_back(std::move(first));
     return db;

@@ -1,5 +1,10 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/lab/demo_network.h"
 #include "platform/lab/lab_platform.h"
 #include "platform/lab/lab_registry.h"
 #include "platform/lab/lab_services.h"
@@ -149,6 +154,32 @@ std::unique_ptr<Platform> makeLabPlatform(std::shared_ptr<Lab> lab) {
 std::unique_ptr<Platform> openLabPlatform(const std::string& path, bool create, std::string* error) {
     auto lab = Lab::open(path, create, error);
     return lab ? makeLabPlatform(std::move(lab)) : nullptr;
+}
+
+std::unique_ptr<Platform> openOrCreateDemoLab(const std::string& path, const std::string& localName,
+                                              std::string* error) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return openLabPlatform(path, false, error);
+    // Built under a temporary name and renamed, so a failed start leaves no half-made lab.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    const std::string temp = path + ".new";
+    for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((temp + suffix).c_str());
+    {
+        auto lab = Lab::open(temp, true, error);
+        if (!lab || !seedDemoNetwork(*lab, localName, error)) return nullptr;
+        auto c = lab->db().connection();
+        if (!c || !c->exec("PRAGMA wal_checkpoint(TRUNCATE)")) {
+            if (error) *error = "cannot finish " + temp;
+            return nullptr;
+        }
+    }
+    for (const char* suffix : {"-wal", "-shm"}) ::unlink((temp + suffix).c_str());
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        if (error) *error = "cannot rename " + temp + " to " + path;
+        return nullptr;
+    }
+    return openLabPlatform(path, false, error);
 }
 
 }  // namespace calimor::platform::lab

@@ -19,7 +19,7 @@ int LabNetwork::serverEnum(std::uint32_t level, std::uint32_t serverType, std::s
     if (!c) return err::InternalError;
     ComputerRecord local;
     if (!lab_->findComputer(*c, "", &local)) return err::NoBrowserServersFound;
-    if (serverType & sv::DomainEnum) {
+    if ((serverType & sv::DomainEnum) && serverType != sv::All) {
         auto s = c->prepare(
             "SELECT d.name, coalesce((SELECT name FROM computers WHERE domain=d.name COLLATE NOCASE AND "
             "(server_type & 8)<>0 ORDER BY id LIMIT 1), '') FROM domains d ORDER BY upper(d.name)");
