@@ -16,15 +16,20 @@ TagValues TagValues::read(const std::string& path) {
 }
 
 std::optional<int> TagValues::find(const std::string& tag) const {
+    if (auto text = findText(tag)) return plainDecimal(*text);
+    return std::nullopt;
+}
+
+std::optional<std::string> TagValues::findText(const std::string& tag) const {
     const std::string key = tag + " ";
     std::string_view all(content_);
-    std::optional<int> found;
+    std::optional<std::string> found;
     std::size_t lineStart = 0;
     while (lineStart < all.size()) {
         std::size_t lineEnd = all.find('\n', lineStart);
         std::string_view line = all.substr(lineStart, lineEnd - lineStart);
         std::size_t at = line.find(key);
-        if (at != std::string_view::npos) found = plainDecimal(line.substr(at + key.size()));
+        if (at != std::string_view::npos) found = std::string(line.substr(at + key.size()));
         lineStart = lineEnd + 1;
     }
     return found;

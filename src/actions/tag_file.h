@@ -16,6 +16,8 @@ public:
     // The value of `tag` (written with its angle brackets, without the space), if found.
     std::optional<int> find(const std::string& tag) const;
     int value(const std::string& tag, int fallback) const;
+    // The text after the tag and its space, up to the end of the line, if found.
+    std::optional<std::string> findText(const std::string& tag) const;
     bool has(const std::string& tag) const { return find(tag).has_value(); }
 
 private:

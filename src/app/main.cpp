@@ -1,19 +1,29 @@
 #include <QApplication>
-#include <QSysInfo>
 
 #include "actions/action_list.h"
 #include "app/main_frame.h"
+#include "app/network_choice.h"
 #include "app/program_values.h"
+#include "platform/platform.h"
+#include "workspace/messages.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    calimor::ProgramValues values = calimor::establishProgramValues(
-        QCoreApplication::applicationDirPath().toStdString(),
-        QSysInfo::machineHostName().toUpper().toStdString());
+    calimor::ProgramValues values =
+        calimor::establishProgramValues(QCoreApplication::applicationDirPath().toStdString(), {});
     calimor::copyCatalogIntoConfig(values);
+
+    calimor::NetworkChoice network = calimor::openNetwork(values);
+    if (!network.platform) {
+        calimor::Messages::error(nullptr, QString::fromStdString(network.error));
+        return 1;
+    }
+    values.localComputerName = network.platform->host().computerName();
 
     calimor::CListeOption actions;  // the main action list, for the whole run
     calimor::CMainFrame frame(values, actions);
+    frame.setNetworkText(QString::fromStdString(network.platform->description()));
     frame.show();
+    if (!network.error.empty()) calimor::Messages::error(&frame, QString::fromStdString(network.error));
     return QApplication::exec();
 }

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -22,6 +21,7 @@
 #include "app/open_selections.h"
 #include "app/themes.h"
 #include "resources/main_strings.h"
+#include "workspace/messages.h"
 
 namespace calimor {
 namespace {
@@ -325,9 +325,7 @@ void CMainFrame::openHelp() {
 
 void CMainFrame::askAndUpdate() {
     if (!updateRunner_) return;
-    QMessageBox box(QMessageBox::Warning, text(str::Warning), tr("Would you update Calimor?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    if (box.exec() == QMessageBox::Yes) updateRunner_(1);
+    if (Messages::confirm(this, tr("Would you update Calimor?"))) updateRunner_(1);
 }
 
 // --- close ----------------------------------------------------------------------------------

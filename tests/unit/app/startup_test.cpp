@@ -6,6 +6,10 @@
 #include "actions/action_list.h"
 #include "app/action_store.h"
 #include "app/catalog_binding.h"
+#include "app/network_choice.h"
+#include "platform/lab/demo_network.h"
+#include "platform/lab/lab.h"
+#include "platform/platform.h"
 #include "app/program_values.h"
 #include "temp_folder.h"
 
@@ -120,6 +124,56 @@ TEST_F(StartupTest, WithoutUsableCatalogOnlyPersonalActions) {
         EXPECT_FALSE(catalog.loaded());
         ASSERT_EQ(list.count(), 1);
         EXPECT_EQ(list.first()->id, 8001);
+    }
+}
+
+}  // namespace
+}  // namespace calimor
+
+namespace calimor {
+namespace {
+
+TEST_F(StartupTest, NetworkChoice) {
+    ProgramValues v = establishProgramValues(programFolder(), "PC");
+    const std::string custom = profile_.file("custom.db");
+    {
+        // A lab named in the settings that does not exist.
+        writeBytes(v.configFolder + "/network.ini", "<Lab> " + custom + "\r\n");
+        NetworkChoice missing = openNetwork(v);
+        ASSERT_NE(missing.platform, nullptr);  // falls back to the default lab
+        EXPECT_NE(missing.error.find(custom), std::string::npos);
+        EXPECT_NE(missing.platform->description().find(defaultLabPath(v)), std::string::npos);
+    }
+    {
+        std::string error;
+        auto lab = platform::lab::Lab::open(custom, true, &error);
+        ASSERT_TRUE(lab) << error;
+        ASSERT_TRUE(platform::lab::seedDemoNetwork(*lab, "PC", &error)) << error;
+    }
+    struct Case {
+        const char* name;
+        std::string settings;  // empty: no network.ini
+        std::string usedLab;
+        bool error;
+    };
+    const Case cases[] = {
+        {"no settings: the default lab", "", defaultLabPath(v), false},
+        {"a lab of one's own", "<Backend> lab\r\n<Lab> " + custom + "\r\n", custom, false},
+        {"unknown backend", "<Backend> carrier-pigeon\r\n", defaultLabPath(v), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(v.configFolder + "/network.ini");
+        if (!c.settings.empty()) writeBytes(v.configFolder + "/network.ini", c.settings);
+        NetworkChoice choice = openNetwork(v);
+        ASSERT_NE(choice.platform, nullptr);
+        EXPECT_EQ(!choice.error.empty(), c.error) << choice.error;
+        EXPECT_NE(choice.platform->description().find(c.usedLab), std::string::npos)
+            << choice.platform->description();
+        // The demo network answers: its domain lists servers.
+        std::vector<platform::ServerInfo101> servers;
+        choice.platform->network().serverEnum(101, 0xFFFFFFFFu, "", &servers);
+        EXPECT_FALSE(servers.empty());
     }
 }
 
