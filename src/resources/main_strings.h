@@ -48,6 +48,13 @@ inline constexpr int ReturnMessage = 139;     // "Return message: %s"
 inline constexpr int ListOfActions = 228;   // "List of actions"
 inline constexpr int SelectedActionsHeading = 233;  // "Selected actions"
 inline constexpr int HelpFileName = 244;      // the user guide in the Doc folder
+// Texts the windows quote without a number of their own.
+inline constexpr int NoComputerSelected = 9000;  // "You must select at least one computer."
+inline constexpr int NumberHint = 9001;          // "[Enter a number between %s and %s]"
+inline constexpr int ValueHint = 9002;           // "[Enter a value]"
+inline constexpr int NumberOutOfRange = 9003;    // "You must enter a number between %s and %s!"
+inline constexpr int EnableItem = 9004;          // "Enable"
+inline constexpr int DisableItem = 9005;         // "Disable"
 }  // namespace str
 
 }  // namespace calimor

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace calimor {
+
+class CListeOption;
+namespace platform {
+class Platform;
+}
+
+// What the windows of the workspace share: the main action list, the texts of the loaded
+// catalog, the folders of the program and the network in use. Owned by the main window; the
+// windows keep a reference for their whole life.
+struct WorkspaceContext {
+    CListeOption* actions = nullptr;
+    // Text number n of the catalog library's table; empty without a catalog.
+    std::function<std::string(int)> catalogString;
+    std::string configFolder;
+    std::string programFolder;
+    std::string localComputerName;
+    platform::Platform* platform = nullptr;
+
+    std::string viewPositionsPath() const { return configFolder + "/View_pos.ini"; }
+};
+
+}  // namespace calimor
