@@ -25,7 +25,7 @@ std::string& runtimeFolder() {
     return folder;
 }
 
-// A timer that polls `probe` until it returns true or the attempts run out, then goes away.
+// A timer that polls `probe` until it returns true or the attempts (10 ms apart) run out, then goes away.
 void poll(std::function<bool()> probe, int attempts) {
     auto* timer = new QTimer(qApp);
     timer->setObjectName(QStringLiteral("harnessWatcher"));

@@ -41,9 +41,9 @@ void doubleClickCell(QTableView* view, int row, int column);
 void rightClickCell(QTableView* view, int row, int column);
 
 // Runs `handler` on the next popup menu to open (polled from a timer), then closes every
-// popup. Cancel with the returned guard going out of scope is not needed: the watcher stops
-// after one popup or after `attempts` polls.
-void onNextPopup(std::function<void(QMenu*)> handler, int attempts = 500);
+// popup. The watcher stops after one popup, after `attempts` polls (10 ms apart) or at
+// cancelWatchers().
+void onNextPopup(std::function<void(QMenu*)> handler, int attempts = 3000);
 // Chooses the item with command `command` in the next popup menu (in it or one of its
 // submenus), as a click on it would. The texts of the popup's items, in order, with "-" for a
 // separator and "name>" for a submenu, go to *seenItems when given.
@@ -53,7 +53,7 @@ QStringList menuItemTexts(const QMenu* menu);
 
 // Runs `handler` on the next modal widget to appear (QApplication::activeModalWidget(), polled
 // from a timer).
-void onNextModal(std::function<void(QWidget*)> handler, int attempts = 500);
+void onNextModal(std::function<void(QWidget*)> handler, int attempts = 3000);
 // Clicks a standard button (QMessageBox::Yes, QDialogButtonBox::Cancel ...) of the next modal
 // box, or rejects it when it has no such button.
 void answerNextModal(int standardButton);

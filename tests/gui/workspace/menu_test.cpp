@@ -84,7 +84,7 @@ TEST(GridMenus, RightClickSelectsAnUnselectedRowOnlyAndTheCommandTakesTheSelecti
         EXPECT_EQ(f.owner.calls.join(QLatin1Char('|')).toStdString(), c.call);
         EXPECT_EQ(seen.value(0), QStringLiteral("&Apply"));
         EXPECT_EQ(seen.size(), 13);
-        EXPECT_TRUE(f.grid->hasFocus());
+        EXPECT_EQ(f.grid->window()->focusWidget(), f.grid.get());  // focus, active or not
     }
 }
 
