@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 
 #include "platform/lab/hive_file.h"
 #include "platform/lab/lab_registry.h"
@@ -158,6 +159,38 @@ TEST_F(HiveTest, DamagedFilesAreRefusedAndChangeNothing) {
     ASSERT_EQ(registry->queryValue(target, "v", nullptr, data, &size), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), keep);
     registry->closeKey(target);
+}
+
+TEST_F(HiveTest, MutatedHivesNeverCrashAndLeaveValidKeys) {
+    const std::string good = dir.file("good.hiv");
+    HKey source = open("PC1", "SOFTWARE\\Nordval\\Policies");
+    ASSERT_EQ(registry->saveKey(source, good), 0);
+    registry->closeKey(source);
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    HKey target = open("DC1", "SOFTWARE\\Fuzz", true);
+    std::mt19937 random(20261213);  // fixed, so a failure repeats
+    int accepted = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::string mutated = bytes;
+        const int flips = 1 + int(random() % 8);
+        for (int i = 0; i < flips; ++i) {
+            // Mostly inside the bins, where the keys and values are.
+            std::size_t at = 4096 + random() % (mutated.size() - 4096);
+            mutated[at] = char(random());
+        }
+        const std::string path = dir.file("m" + std::to_string(round));
+        std::ofstream(path, std::ios::binary) << mutated;
+        int rc = registry->restoreKey(target, path, 0);
+        ASSERT_TRUE(rc == 0 || rc == err::NotRegistryFile) << "round " << round << ": " << rc;
+        if (rc == 0) ++accepted;
+    }
+    // Whatever was accepted is a branch that can be walked and saved again.
+    std::vector<std::string> walked;
+    dump(target, "", &walked);
+    EXPECT_EQ(registry->saveKey(target, dir.file("again.hiv")), 0);
+    registry->closeKey(target);
+    RecordProperty("accepted", accepted);
 }
 
 TEST_F(HiveTest, ProtectedKeysAreNeitherSavedNorReplaced) {

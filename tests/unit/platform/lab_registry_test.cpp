@@ -166,7 +166,7 @@ TEST_F(LabRegistryTest, BufferRules) {
     EXPECT_EQ(registry->queryValue(key, "missing", &type, small, &size), err::FileNotFound);
 
     registry->closeKey(create(key, "SubKeyName"));
-    char name[10];
+    char name[32];
     std::uint32_t nameSize = 10;  // room for 9 characters and the null
     EXPECT_EQ(registry->enumKey(key, 0, name, &nameSize, nullptr), err::MoreData);
     nameSize = 11;
