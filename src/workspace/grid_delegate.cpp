@@ -182,7 +182,10 @@ void WorkspaceCellDelegate::paintProgress(QPainter* painter, const QStyleOptionV
     }
     painter->setPen(cell.textColor);
     painter->setFont(option.font);
-    painter->drawText(bar.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextSingleLine, cell.text);
+    const QRect textRect = bar.adjusted(2, 0, -2, 0);
+    const QString text = QFontMetrics(option.font).elidedText(cell.text, Qt::ElideRight,
+                                                              textRect.width());
+    painter->drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
     painter->restore();
 }
 
