@@ -48,7 +48,9 @@ bool Sid::parse(std::string_view text, Sid* sid) {
 }
 
 std::string Sid::text() const {
-    std::string out = "S-" + std::to_string(revision) + "-";
+    std::string out = "S-";
+    out += std::to_string(revision);
+    out += '-';
     if (authority[0] == 0 && authority[1] == 0) {
         std::uint32_t value = 0;
         for (int i = 2; i < 6; ++i) value = (value << 8) | authority[static_cast<std::size_t>(i)];
@@ -59,15 +61,19 @@ std::string Sid::text() const {
                       authority[1], authority[2], authority[3], authority[4], authority[5]);
         out += buffer;
     }
-    for (auto sub : subAuthorities) out += "-" + std::to_string(sub);
+    for (auto sub : subAuthorities) {
+        out += '-';
+        out += std::to_string(sub);
+    }
     return out;
 }
 
 std::vector<std::uint8_t> Sid::bytes() const {
     std::vector<std::uint8_t> out;
+    out.reserve(8 + 4 * subAuthorities.size());
     out.push_back(revision);
     out.push_back(static_cast<std::uint8_t>(subAuthorities.size()));
-    out.insert(out.end(), authority.begin(), authority.end());
+    for (auto byte : authority) out.push_back(byte);
     for (auto sub : subAuthorities)
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(sub >> (8 * i)));
     return out;
