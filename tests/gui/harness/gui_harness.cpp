@@ -1,11 +1,14 @@
 #include "gui_harness.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
@@ -119,6 +122,35 @@ void rightClickCell(QTableView* view, int row, int column) {
     QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, point);
     QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
     QApplication::sendEvent(viewport, &event);
+}
+
+QComboBox* openCellList(QTableView* view, int row, int column) {
+    clickCell(view, row, column, CellSpot::DropButton);
+    QComboBox* combo = nullptr;
+    waitFor([&] {
+        combo = view->viewport()->findChild<QComboBox*>();
+        return combo && combo->view()->isVisible();
+    });
+    return combo && combo->view()->isVisible() ? combo : nullptr;
+}
+
+void clickListItem(QComboBox* combo, int item) {
+    QAbstractItemView* list = combo->view();
+    const QRect rect = list->visualRect(list->model()->index(item, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+bool typeIntoCell(QTableView* view, int row, int column, const QString& text) {
+    const QModelIndex index = view->model()->index(row, column);
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    if (!editor) return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view commits and closes the editor from its event loop.
+    return waitFor([view] { return !view->viewport()->findChild<QLineEdit*>(); });
 }
 
 QStringList menuItemTexts(const QMenu* menu) {

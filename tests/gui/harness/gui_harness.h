@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QAction;
+class QComboBox;
 class QMenu;
 class QTableView;
 class QTimer;
@@ -39,6 +40,15 @@ void clickCell(QTableView* view, int row, int column, CellSpot spot = CellSpot::
 void doubleClickCell(QTableView* view, int row, int column);
 // Right button press and release on the cell, then the context menu event the platform sends.
 void rightClickCell(QTableView* view, int row, int column);
+
+// Opens the drop-down list of a cell (a click on its drop-down button) and returns the cell's
+// combo box editor once its list is shown; null when no list opened.
+QComboBox* openCellList(QTableView* view, int row, int column);
+// Clicks item `item` of an open combo box list, as the pointer would.
+void clickListItem(QComboBox* combo, int item);
+// Types `text` into a text cell as the user would (its editor opened, the old text selected and
+// replaced, Return pressed) and waits until the editor is gone; returns whether it was.
+bool typeIntoCell(QTableView* view, int row, int column, const QString& text);
 
 // Runs `handler` on the next popup menu to open (polled from a timer), then closes every
 // popup. The watcher stops after one popup, after `attempts` polls (10 ms apart) or at

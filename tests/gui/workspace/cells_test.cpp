@@ -79,31 +79,11 @@ TEST(CheckListRules, UserKindsAndShownTextFollowTheChecks) {
     EXPECT_EQ(cell.displayText(), QStringLiteral("Logged users, Administrator, Guest"));
 }
 
-struct OpenList {
-    CheckListComboEditor* editor = nullptr;
-    QAbstractItemView* view = nullptr;
-};
-
-OpenList openCheckList(WorkspaceGrid* grid, int row, int column) {
-    harness::clickCell(grid, row, column, harness::CellSpot::DropButton);
-    OpenList list;
-    harness::waitFor([&] {
-        list.editor = grid->viewport()->findChild<CheckListComboEditor*>();
-        return list.editor && list.editor->view()->isVisible();
-    });
-    if (list.editor) list.view = list.editor->view();
-    return list;
-}
-
-void clickListItem(const OpenList& list, int item) {
-    const QRect rect = list.view->visualRect(list.view->model()->index(item, 0));
-    QTest::mouseClick(list.view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-}
-
-QString listChecks(const OpenList& list) {
+// The check marks the open list shows.
+QString listChecks(const QComboBox* list) {
     QString marks;
-    for (int i = 0; i < list.view->model()->rowCount(); ++i)
-        marks += list.view->model()->index(i, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        marks += list->model()->index(i, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked
                      ? QLatin1Char('1') : QLatin1Char('0');
     return marks;
 }
@@ -119,21 +99,21 @@ TEST(CheckListCell, EachClickInTheOpenListTogglesOnceAndTheListStaysOpen) {
     f.grid->setCheckList(1, 6, users);
     f.select({1});
 
-    const OpenList list = openCheckList(f.grid.get(), 1, 6);
-    ASSERT_NE(list.view, nullptr);
+    QComboBox* list = harness::openCellList(f.grid.get(), 1, 6);
+    ASSERT_NE(qobject_cast<CheckListComboEditor*>(list), nullptr);
     const struct {
         int click;
         const char* after;
     } clicks[] = {{0, "10000"}, {3, "11010"}, {2, "11110"}, {3, "11100"}, {2, "11100"}, {1, "10000"}};
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.click);
-        clickListItem(list, c.click);
+        harness::clickListItem(list, c.click);
         EXPECT_EQ(checks(f.grid->checkList(1, 6)).toStdString(), c.after);
         EXPECT_EQ(listChecks(list).toStdString(), c.after);
-        EXPECT_TRUE(list.view->isVisible());
+        EXPECT_TRUE(list->view()->isVisible());
     }
-    clickListItem(list, 4);
-    QTest::keyClick(list.view, Qt::Key_Escape);
+    harness::clickListItem(list, 4);
+    QTest::keyClick(list->view(), Qt::Key_Escape);
     ASSERT_TRUE(harness::waitFor([&] {
         return !f.grid->viewport()->findChild<CheckListComboEditor*>();
     }));
@@ -164,15 +144,9 @@ TEST(ComboCell, ChoosingAnItemShowsItAndEndsTheStatusEdit) {
     f.grid->setCombo(0, 7, status);
     f.select({0});
 
-    harness::clickCell(f.grid.get(), 0, 7, harness::CellSpot::DropButton);
-    GridComboEditor* editor = nullptr;
-    ASSERT_TRUE(harness::waitFor([&] {
-        editor = f.grid->viewport()->findChild<GridComboEditor*>();
-        return editor && editor->view()->isVisible();
-    }));
-    QAbstractItemView* view = editor->view();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->visualRect(view->model()->index(1, 0)).center());
+    QComboBox* list = harness::openCellList(f.grid.get(), 0, 7);
+    ASSERT_NE(qobject_cast<GridComboEditor*>(list), nullptr);
+    harness::clickListItem(list, 1);
     ASSERT_TRUE(harness::waitFor([&] { return !f.owner.calls.isEmpty(); }));
     EXPECT_EQ(f.owner.calls, QStringList({"statusCellEdited 0"}));
     EXPECT_EQ(f.grid->combo(0, 7).currentIndex(), 1);

@@ -217,14 +217,8 @@ TEST(GridEvents, CellEventsReachTheOwnerOnlyInTheirModes) {
         EXPECT_FALSE(f.grid->isChecked(1, 3));
         // The user types into the Status cell of row 2.
         f.select({2});
-        f.grid->setCurrentIndex(f.grid->cells()->index(2, 7));
-        f.grid->edit(f.grid->cells()->index(2, 7));
-        auto* editor = f.grid->viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, QStringLiteral("42"));
-        QTest::keyClick(editor, Qt::Key_Return);  // the view commits it from its event loop
-        ASSERT_TRUE(harness::waitFor([&] { return f.grid->text(2, 7) == QStringLiteral("42"); }));
+        ASSERT_TRUE(harness::typeIntoCell(f.grid.get(), 2, 7, QStringLiteral("42")));
+        EXPECT_EQ(f.grid->text(2, 7), QStringLiteral("42"));
         EXPECT_FALSE(f.grid->isHintShown(2, 7));
         // The engine reports on line 17.
         f.grid->deliverEngineMessage(1126, 17);
