@@ -49,7 +49,8 @@ Commands:
   show NAME           everything about one computer
   set NAME FIELD=VALUE...
                       fields: reachable=yes|no, remote_registry=running|stopped,
-                      latency=MILLISECONDS, version=MAJOR.MINOR, type=FLAGS (decimal or 0x),
+                      latency=MILLISECONDS, version=MAJOR.MINOR, type=FLAGS (server type
+                      flags, decimal or 0x; also server_type=),
                       comment=TEXT, address=A.B.C.D, domain=NAME, browsed=yes|no
   logon NAME DOMAIN\USER [LOGONSERVER]
   logoff NAME DOMAIN\USER
@@ -265,6 +266,17 @@ struct Tool {
         std::cout << "Logged-on users:  " << (sessions.empty() ? "none" : "") << "\n";
         for (const auto& s : sessions)
             std::cout << "    " << s.domain << "\\" << s.user << "  " << s.sid << "  logon server " << s.logonServer << "\n";
+        auto files = lab->files(c.name);
+        std::cout << "Files on shares:  " << (files.empty() ? "none" : "") << "\n";
+        for (const auto& f : files) {
+            std::string attributes;
+            if (f.attributes & fa::ReadOnly) attributes += 'R';
+            if (f.attributes & fa::Hidden) attributes += 'H';
+            if (f.attributes & fa::System) attributes += 'S';
+            if (f.attributes & fa::Archive) attributes += 'A';
+            std::cout << "    \\\\" << c.name << "\\" << f.path[0] << "$" << f.path.substr(2) << "  " << f.size
+                      << " bytes  " << attributes << "\n";
+        }
         return kOk;
     }
 

@@ -276,7 +276,9 @@ bool Lab::setComputerField(std::string_view name, std::string_view field, std::s
         }
         return true;
     };
-    if (f == "REACHABLE" || f == "REMOTE_REGISTRY" || f == "REMOTEREGISTRY" || f == "BROWSED") {
+    if (f == "SERVER_TYPE" || f == "FLAGS") f = "TYPE";
+    if (f == "REMOTEREGISTRY" || f == "REGISTRY") f = "REMOTE_REGISTRY";
+    if (f == "REACHABLE" || f == "REMOTE_REGISTRY" || f == "BROWSED") {
         if (!parseBool(value, &flag)) {
             if (error) *error = "the value of " + std::string(field) + " must be yes or no";
             return false;
@@ -608,6 +610,17 @@ bool Lab::getFile(std::string_view computerName, std::string_view path, std::str
     }
     *data = s.blob(0);
     return true;
+}
+
+std::vector<FileRecord> Lab::files(std::string_view computerName) const {
+    std::vector<FileRecord> out;
+    auto c = db_->connection();
+    ComputerRecord computer;
+    if (!c || !findComputer(*c, computerName, &computer)) return out;
+    auto s = c->prepare("SELECT path, length(data), attributes FROM files WHERE computer_id=? ORDER BY upper(path)");
+    s.bind(1, computer.id);
+    while (s.step()) out.push_back({s.text(0), std::uint64_t(s.integer(1)), std::uint32_t(s.integer(2))});
+    return out;
 }
 
 std::vector<ShutdownRecord> Lab::shutdowns() const {

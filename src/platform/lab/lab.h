@@ -51,6 +51,12 @@ struct SessionRecord {
     std::string otherDomains;
 };
 
+struct FileRecord {
+    std::string path;  // "C:\BOOT.INI"
+    std::uint64_t size = 0;
+    std::uint32_t attributes = 0;
+};
+
 struct ShutdownRecord {
     std::int64_t id = 0;
     std::string computer;
@@ -100,8 +106,8 @@ public:
     bool addComputer(ComputerRecord& computer, std::string* error);
     std::vector<ComputerRecord> computers() const;
     bool getComputer(std::string_view name, ComputerRecord* out) const;
-    // Fields: reachable, remote_registry, latency, version (as "5.1"), type (decimal or 0x),
-    // comment, domain, address, browsed.
+    // Fields: reachable, remote_registry, latency, version (as "5.1"), type (server type flags,
+    // decimal or 0x), comment, domain, address, browsed.
     bool setComputerField(std::string_view name, std::string_view field, std::string_view value,
                           std::string* error);
     bool addAccount(AccountRecord& account, std::string* error);
@@ -129,6 +135,8 @@ public:
                  std::uint32_t attributes, std::string* error);
     bool getFile(std::string_view computer, std::string_view path, std::string* data,
                  std::string* error) const;
+
+    std::vector<FileRecord> files(std::string_view computer) const;
 
     std::vector<ShutdownRecord> shutdowns() const;
 

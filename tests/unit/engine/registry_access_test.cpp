@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/registry_access.h"
 #include "platform/lab/lab_registry.h"
 #include "test_lab.h"
@@ -195,6 +198,46 @@ TEST_F(RegistryAccessTest, DeletingValues) {
     store("gone", reg::Sz, std::string("x\0", 2));
     EXPECT_EQ(access->deleteValue(pc1, "SOFTWARE\\Test", "GONE"), 0);
     EXPECT_EQ(stored("gone"), "<2>");
+}
+
+}  // namespace
+
+namespace {
+
+// Worker threads apply and check on many computers at once, the local one through its
+// predefined root: every write is read back intact.
+TEST(RegistryAccessThreads, FiftyWorkersOnLocalAndRemoteRoots) {
+    TempDir dir;
+    auto lab = calimor::testing::makeTestLab(dir.file("lab.db"));
+    ASSERT_TRUE(lab);
+    auto platform = lab::makeLabPlatform(lab);
+    const RegistryAccess access(platform->registry(), "LOCALPC");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 50; ++t) {
+        workers.emplace_back([&, t] {
+            const char* computer = t % 2 ? "LOCALPC" : "PC1";
+            HKey root = 0;
+            if (access.connectRoot(computer, HKeyLocalMachine, &root) != 0) { ++failures; return; }
+            const std::string key = "SOFTWARE\\Worker" + std::to_string(t);
+            if (access.keyExists(root, key) == 0 || access.createKey(root, key) != 0) ++failures;
+            for (int i = 0; i < 20; ++i) {
+                const std::string wanted = std::to_string(t * 100000 + i);
+                std::string back;
+                if (access.writeValueText(root, key, "N" + std::to_string(i), reg::Dword, wanted) != 0 ||
+                    access.readValueText(root, key, "N" + std::to_string(i), &back) != 0 || back != wanted)
+                    ++failures;
+            }
+            if (access.deleteValue(root, key, "N0") != 0) ++failures;
+            access.closeRoot(root);
+        });
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::string text;
+    EXPECT_EQ(access.readValueText(HKeyLocalMachine, "SOFTWARE\\Worker1", "N19", &text), 0);
+    EXPECT_EQ(text, "100019");
+    EXPECT_EQ(access.readValueText(HKeyLocalMachine, "SOFTWARE\\Worker1", "N0", &text), err::FileNotFound);
 }
 
 }  // namespace

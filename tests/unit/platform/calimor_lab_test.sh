@@ -52,7 +52,13 @@ contains "computers: one has its registry stopped" "registry-stopped"
 
 check "show" 0 L show ws-xp04
 contains "show" "Reachable:        no"
+check "show files" 0 L show FS01
+contains "show files" '\\FS01\C$\BOOT.INI'
+contains "show file attributes" "bytes  RHSA"
 check "show unknown" 1 L show NOSUCH
+check "set server_type" 0 L set FS01 server_type=36867
+check "show server_type" 0 L show FS01
+contains "set server_type" "0x00009003"
 check "set" 0 L set WS-XP01 reachable=no latency=7 "comment=Front desk" version=5.2 type=0x9003
 check "show after set" 0 L show WS-XP01
 contains "set reachable" "Reachable:        no"
