@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "engine/value_text.h"
+#include "platform/error_text.h"
 #include "platform/registry.h"
+#include "resources/main_strings.h"
 
 namespace calimor::engine {
 
@@ -52,6 +54,13 @@ SplitKeyPath splitKeyPath(std::string_view keyPath) {
 
 std::string unableToConnectText(std::string_view computer) {
     return "Unable to connect to computer: " + std::string(computer);
+}
+
+std::string returnMessageText(int error) {
+    std::string text = mainString(str::ReturnMessage);
+    const auto at = text.find("%s");
+    const std::string message = platform::systemErrorText(error);
+    return at == std::string::npos ? text + message : text.replace(at, 2, message);
 }
 
 bool RegistryAccess::isLocalComputer(std::string_view computer) const { return computer == localComputerName_; }

@@ -36,6 +36,10 @@ SplitKeyPath splitKeyPath(std::string_view keyPath);
 // The message `listSubKeys` gives when it cannot connect: "Unable to connect to computer: %s".
 std::string unableToConnectText(std::string_view computer);
 
+// The system's text of an error as messages about connecting show it: "Return message: %s"
+// with the text (for 0 the text of success).
+std::string returnMessageText(int error);
+
 class RegistryAccess {
 public:
     // `localComputerName` is the program-wide name of the computer the program runs on.

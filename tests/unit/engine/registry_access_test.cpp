@@ -41,6 +41,13 @@ TEST(SplitKeyPath, RootsAndSubKeys) {
     }
 }
 
+TEST(ReturnMessage, WrapsTheSystemText) {
+    EXPECT_EQ(returnMessageText(53), "Return message: The network path was not found.");
+    EXPECT_EQ(returnMessageText(1722), "Return message: The RPC server is unavailable.");
+    EXPECT_EQ(returnMessageText(0), "Return message: The operation completed successfully.");
+    EXPECT_EQ(unableToConnectText("PC1"), "Unable to connect to computer: PC1");
+}
+
 class RegistryAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
