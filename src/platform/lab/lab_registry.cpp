@@ -181,16 +181,17 @@ bool storeBranch(Connection& c, std::int64_t computerId, std::int64_t keyId, con
     return true;
 }
 
+// UNION, not UNION ALL: a damaged lab whose keys form a cycle still ends the walk.
 bool deleteBranchContents(Connection& c, std::int64_t keyId) {
     auto values = c.prepare(
-        "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub ON k.parent_id=sub.id) "
+        "WITH RECURSIVE sub(id) AS (SELECT ? UNION SELECT k.id FROM keys k JOIN sub ON k.parent_id=sub.id) "
         "DELETE FROM reg_values WHERE key_id IN (SELECT id FROM sub)");
     if (!values.bind(1, keyId).run()) return false;
     auto keys = c.prepare(
-        "WITH RECURSIVE sub(id) AS (SELECT id FROM keys WHERE parent_id=? UNION ALL "
+        "WITH RECURSIVE sub(id) AS (SELECT id FROM keys WHERE parent_id=? UNION "
         "SELECT k.id FROM keys k JOIN sub ON k.parent_id=sub.id) "
-        "DELETE FROM keys WHERE id IN (SELECT id FROM sub)");
-    return keys.bind(1, keyId).run();
+        "DELETE FROM keys WHERE id IN (SELECT id FROM sub) AND id<>?");
+    return keys.bind(1, keyId).bind(2, keyId).run();
 }
 
 }  // namespace

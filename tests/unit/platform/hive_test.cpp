@@ -208,3 +208,24 @@ TEST_F(HiveTest, ProtectedKeysAreNeitherSavedNorReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged lab whose keys form a cycle: saving stops at the depth limit, restoring ends.
+TEST_F(HiveTest, KeyCyclesInADamagedLabEnd) {
+    HKey a = open("PC1", "SOFTWARE\\Cycle\\A", true);
+    registry->closeKey(open("PC1", "SOFTWARE\\Cycle\\A\\B", true));
+    auto c = lab->db().connection();
+    ASSERT_TRUE(c->exec("UPDATE keys SET parent_id=(SELECT id FROM keys WHERE name='B') WHERE name='A'"));
+    EXPECT_EQ(registry->saveKey(a, dir.file("cycle.hiv")), err::CantRead);
+    HKey source = open("PC1", "SOFTWARE\\Nordval\\Policies");
+    ASSERT_EQ(registry->saveKey(source, dir.file("good.hiv")), 0);
+    registry->closeKey(source);
+    EXPECT_EQ(registry->restoreKey(a, dir.file("good.hiv"), 0), 0);
+    RegKeyInfo info;
+    ASSERT_EQ(registry->queryInfoKey(a, &info), 0) << "the key itself stays";
+    EXPECT_EQ(info.subKeys, 2u);  // "Empty" and "Explorer" of the hive
+    registry->closeKey(a);
+}
+
+}  // namespace
