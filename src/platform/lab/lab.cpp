@@ -161,8 +161,37 @@ std::string Lab::localComputerName() const {
     return findComputer(*c, "", &local) ? local.name : std::string();
 }
 
-std::int64_t Lab::rootKey(Connection& c, std::int64_t computerId, std::string_view rootName) const {
-    return childKey(c, -computerId, rootName);
+std::int64_t Lab::rootKey(Connection& c, std::int64_t computerId, std::string_view rootName, int* protection) const {
+    std::int64_t id = childKey(c, -computerId, rootName);
+    if (id && rootName != kRootLocalMachine && rootName != kRootUsers) {
+        // The local computer's other roots are views, as on Windows.
+        std::int64_t view = 0;
+        auto walk = [&](std::string_view root, std::initializer_list<std::string_view> path) {
+            std::int64_t k = childKey(c, -computerId, root);
+            for (auto part : path)
+                if (k) k = childKey(c, k, part);
+            return k;
+        };
+        if (rootName == kRootClasses) {
+            view = walk(kRootLocalMachine, {"SOFTWARE", "Classes"});
+        } else if (rootName == kRootCurrentConfig) {
+            view = walk(kRootLocalMachine, {"SYSTEM", "CurrentControlSet", "Hardware Profiles", "Current"});
+        } else if (rootName == kRootCurrentUser) {
+            // The hive of the user of the computer's first session; a tree of its own while
+            // nobody is logged on.
+            auto s = c.prepare("SELECT a.sid FROM sessions s JOIN accounts a ON a.id=s.account_id "
+                               "WHERE s.computer_id=? ORDER BY s.id LIMIT 1");
+            s.bind(1, computerId);
+            if (s.step()) view = childKey(c, childKey(c, -computerId, kRootUsers), s.text(0));
+        }
+        if (view) id = view;
+    }
+    if (id && protection) {
+        auto p = c.prepare("SELECT protection FROM keys WHERE id=?");
+        p.bind(1, id);
+        *protection = p.step() ? int(p.integer(0)) : 0;
+    }
+    return id;
 }
 
 bool Lab::addDomain(std::string_view name, std::string* error) {
@@ -218,6 +247,15 @@ bool Lab::addComputer(ComputerRecord& computer, std::string* error) {
     std::int64_t users = rootKey(*c, computer.id, kRootUsers);
     std::int64_t def = createChild(*c, computer.id, users, ".DEFAULT");
     seedProfile(*c, computer.id, def);
+    if (computer.isLocal) {
+        // What HKEY_CLASSES_ROOT and HKEY_CURRENT_CONFIG show.
+        std::string why;
+        if (!ensureKeyPath(*c, computer.id, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes", &why) ||
+            !ensureKeyPath(*c, computer.id, "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current", &why)) {
+            if (error) *error = why;
+            return false;
+        }
+    }
     // Local accounts; a domain controller's accounts are the domain's.
     if (!(computer.serverType & (sv::DomainCtrl | sv::DomainBakCtrl))) {
         auto a = c->prepare("INSERT OR IGNORE INTO accounts(domain, name, sid, privilege, flags, comment) "

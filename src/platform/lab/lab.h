@@ -97,7 +97,12 @@ public:
     // computer is off or slower than the time-out.
     int reach(const ComputerRecord& computer) const;
     std::string localComputerName() const;
-    std::int64_t rootKey(Connection& c, std::int64_t computerId, std::string_view rootName) const;
+    // The key a root name stands for on a computer (0 when the computer has no such root).
+    // On the local computer HKEY_CLASSES_ROOT is HKLM\SOFTWARE\Classes, HKEY_CURRENT_CONFIG is
+    // HKLM\SYSTEM\CurrentControlSet\Hardware Profiles\Current, and HKEY_CURRENT_USER is the
+    // hive of the user of its first session (its own tree while nobody is logged on).
+    std::int64_t rootKey(Connection& c, std::int64_t computerId, std::string_view rootName,
+                         int* protection = nullptr) const;
 
     // --- administration
     bool addDomain(std::string_view name, std::string* error);

@@ -212,12 +212,13 @@ int LabRegistry::enter(Connection& c, HKey key, OpenKey* out) const {
     if (isPredefinedKey(key)) {
         ComputerRecord local;
         if (!lab_->findComputer(c, "", &local)) return err::BadNetPath;
-        auto s = c.prepare("SELECT id, protection FROM keys WHERE parent_id=? AND name=?");
-        s.bind(1, -local.id).bind(2, predefinedKeyName(key));
-        if (!s.step()) return err::InvalidHandle;
+        int protection = 0;
+        const std::int64_t id = lab_->rootKey(c, local.id, predefinedKeyName(key), &protection);
+        if (!id) return err::InvalidHandle;
         out->computerId = local.id;
-        out->keyId = s.integer(0);
-        out->protection = int(s.integer(1));
+        out->keyId = id;
+        out->protection = protection;
+        out->isRoot = true;
         out->granted = protectionGrant(out->protection);
         out->latencyMs = 0;
         return 0;
@@ -247,13 +248,14 @@ int LabRegistry::connectRegistry(std::string_view machine, HKey root, HKey* resu
         // The remote registry service offers these two roots only.
         if (root != HKeyLocalMachine && root != HKeyUsers) return err::InvalidHandle;
     }
-    auto s = c->prepare("SELECT id, protection FROM keys WHERE parent_id=? AND name=?");
-    s.bind(1, -computer.id).bind(2, predefinedKeyName(root));
-    if (!s.step()) return err::InvalidHandle;
+    int protection = 0;
+    const std::int64_t id = lab_->rootKey(*c, computer.id, predefinedKeyName(root), &protection);
+    if (!id) return err::InvalidHandle;
     OpenKey open;
     open.computerId = computer.id;
-    open.keyId = s.integer(0);
-    open.protection = int(s.integer(1));
+    open.keyId = id;
+    open.protection = protection;
+    open.isRoot = true;
     open.granted = protectionGrant(open.protection);
     open.latencyMs = computer.isLocal ? 0 : computer.latencyMs;
     if (administrative_) {
@@ -276,6 +278,7 @@ int LabRegistry::openKey(HKey key, std::string_view subKey, std::uint32_t access
     if (!keyAlive(*c, from.keyId)) return err::KeyDeleted;
     OpenKey open = from;
     open.backupRestore = administrative_;
+    open.isRoot = open.isRoot && splitPath(subKey).empty();
     for (auto part : splitPath(subKey)) {
         Step step;
         if (!child(*c, open.keyId, part, &step)) return err::FileNotFound;
@@ -305,6 +308,7 @@ int LabRegistry::createKey(HKey key, std::string_view subKey, std::string_view c
     if (!tx.ok()) return kDbFailure;
     if (!keyAlive(*c, from.keyId)) return err::KeyDeleted;
     OpenKey open = from;
+    open.isRoot = open.isRoot && parts.empty();
     bool created = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         Step step;
@@ -418,6 +422,7 @@ int LabRegistry::deleteKey(HKey key, std::string_view subKey) {
     }
     if (parent == 0) {
         // The key of the handle itself: allowed unless it is a root.
+        if (open.isRoot) return err::AccessDenied;
         auto p = c->prepare("SELECT parent_id FROM keys WHERE id=?");
         p.bind(1, target);
         if (!p.step() || p.integer(0) < 0) return err::AccessDenied;

@@ -49,6 +49,7 @@ public:
         int protection = 0;  // strongest protection on the way from the root
         bool isVolatile = false;
         bool backupRestore = false;
+        bool isRoot = false;  // a root (or the key a root stands for), never deleted
         int latencyMs = 0;  // waited at each call on a remote computer's key
     };
 

@@ -354,3 +354,42 @@ TEST_F(LabRegistryTest, KeyInfoCountsAndLastWriteTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LabRegistryTest, LocalRootsAreViewsAsOnWindows) {
+    // HKEY_CURRENT_USER is a tree of its own while nobody is logged on.
+    HKey own = create(HKeyCurrentUser, "Software\\Before");
+    registry->closeKey(own);
+
+    lab::AccountRecord carol{0, "TESTDOM", "carol", "", UserPrivUser, 0x200, ""};
+    ASSERT_TRUE(lab->addAccount(carol, nullptr));
+    ASSERT_TRUE(lab->logon("LOCALPC", "TESTDOM\\carol", "", nullptr));
+    HKey desk = create(HKeyCurrentUser, "Control Panel\\Desktop");
+    set(desk, "Seen", reg::Sz, std::string("both\0", 5));
+    registry->closeKey(desk);
+    HKey viaUsers = 0;
+    ASSERT_EQ(registry->openKey(HKeyUsers, carol.sid + "\\Control Panel\\Desktop", reg::KeyRead, &viaUsers), 0);
+    EXPECT_EQ(read(viaUsers, "Seen"), std::string("both\0", 5)) << "HKCU is the user's hive below HKEY_USERS";
+    registry->closeKey(viaUsers);
+
+    HKey cls = create(HKeyClassesRoot, ".calimor");
+    registry->closeKey(cls);
+    HKey viaMachine = 0;
+    EXPECT_EQ(registry->openKey(HKeyLocalMachine, "SOFTWARE\\Classes\\.calimor", reg::KeyRead, &viaMachine), 0);
+    registry->closeKey(viaMachine);
+    HKey profile = 0;
+    EXPECT_EQ(registry->openKey(HKeyLocalMachine, "SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current",
+                                reg::KeyRead, &profile), 0);
+    registry->closeKey(profile);
+
+    for (HKey root : {HKeyClassesRoot, HKeyCurrentUser, HKeyCurrentConfig, HKeyLocalMachine})
+        EXPECT_EQ(registry->deleteKey(root, ""), err::AccessDenied) << predefinedKeyName(root);
+
+    ASSERT_TRUE(lab->logoff("LOCALPC", "TESTDOM\\carol", nullptr));
+    HKey before = 0;
+    EXPECT_EQ(registry->openKey(HKeyCurrentUser, "Software\\Before", reg::KeyRead, &before), 0);
+    registry->closeKey(before);
+}
+
+}  // namespace
