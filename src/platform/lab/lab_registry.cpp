@@ -231,6 +231,12 @@ int LabRegistry::enter(Connection& c, HKey key, OpenKey* out) const {
     }
     if (out->latencyMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(out->latencyMs, lab_->db().timeoutMs())));
+    if (out->remote) {
+        // A computer switched off, or whose service stopped, since the connection was made.
+        auto s = c.prepare("SELECT reachable, remote_registry FROM computers WHERE id=?");
+        s.bind(1, out->computerId);
+        if (!s.step() || s.integer(0) == 0 || s.integer(1) == 0) return err::RpcServerUnavailable;
+    }
     return 0;
 }
 
@@ -258,7 +264,9 @@ int LabRegistry::connectRegistry(std::string_view machine, HKey root, HKey* resu
     open.isRoot = true;
     open.granted = protectionGrant(open.protection);
     open.latencyMs = computer.isLocal ? 0 : computer.latencyMs;
+    open.remote = !computer.isLocal;
     if (administrative_) {
+        open.remote = false;
         open.protection = kProtectNone;
         open.granted = reg::KeyAllAccess;
         open.backupRestore = true;

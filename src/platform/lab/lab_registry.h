@@ -51,6 +51,7 @@ public:
         bool backupRestore = false;
         bool isRoot = false;  // a root (or the key a root stands for), never deleted
         int latencyMs = 0;  // waited at each call on a remote computer's key
+        bool remote = false;  // each call checks that the computer still answers
     };
 
 private:

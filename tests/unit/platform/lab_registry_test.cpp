@@ -254,6 +254,22 @@ TEST_F(LabRegistryTest, FaultsOfComputersAndKeys) {
     }
 }
 
+TEST_F(LabRegistryTest, OpenHandlesFeelFaultsSwitchedLater) {
+    HKey root = connect("PC1");
+    HKey key = create(root, "SOFTWARE\\Live");
+    ASSERT_TRUE(lab->setComputerField("PC1", "reachable", "no", nullptr));
+    std::uint32_t size = 0;
+    EXPECT_EQ(registry->queryValue(key, "", nullptr, nullptr, &size), err::RpcServerUnavailable);
+    ASSERT_TRUE(lab->setComputerField("PC1", "reachable", "yes", nullptr));
+    ASSERT_TRUE(lab->setComputerField("PC1", "remote_registry", "stopped", nullptr));
+    HKey sub = 0;
+    EXPECT_EQ(registry->openKey(root, "SOFTWARE", reg::KeyRead, &sub), err::RpcServerUnavailable);
+    ASSERT_TRUE(lab->setComputerField("PC1", "remote_registry", "running", nullptr));
+    EXPECT_EQ(registry->queryValue(key, "", nullptr, nullptr, &size), err::FileNotFound);
+    EXPECT_EQ(registry->closeKey(key), 0) << "closing always works";
+    registry->closeKey(root);
+}
+
 TEST_F(LabRegistryTest, ReadOnlyKeyRefusesChangesUnlessBackupRestore) {
     ASSERT_TRUE(lab->setProtection("PC1", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies", lab::kProtectReadOnly, nullptr));
     HKey root = connect("PC1");
