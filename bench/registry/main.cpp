@@ -49,7 +49,8 @@ Result run(const engine::RegistryAccess& access, int threads, double seconds, bo
             long done = 0, failed = 0;
             std::string text;
             for (unsigned i = 0; !stop.load(std::memory_order_relaxed); ++i) {
-                const std::string value = "V" + std::to_string(i % 64);
+                std::string value = "V";
+                value += std::to_string(i % 64);
                 int rc = writing ? access.writeValueText(root, "SOFTWARE\\Bench", value, platform::reg::Dword,
                                                          std::to_string(i))
                                  : access.readValueText(root, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
