@@ -232,7 +232,11 @@ struct Tool {
         lab = Lab::open(path, true, &error);
         if (!lab) return fail(error);
         bool ok = demo ? seedDemoNetwork(*lab, local, &error) : seedGeneratedNetwork(*lab, count, local, &error);
-        if (!ok) return fail("cannot build the network: " + error);
+        if (!ok) {
+            lab.reset();
+            for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+            return fail("cannot build the network: " + error);
+        }
         std::cout << "Lab " << path << ": " << lab->computers().size() << " computers, local computer " << local << "\n";
         return kOk;
     }
