@@ -95,7 +95,7 @@ bool CListeOption::readPersonal(const std::string& path, const std::string& stat
         d.titleId = 0;
         d.descriptionId = 0;
         const ActionRecord* stored = states.find(d.id);
-        addPersonal(d, stored ? stored->state.load() : static_cast<int>(NotApplied));
+        addPersonal(d, stored ? storedState(stored->state) : static_cast<int>(NotApplied));
     });
 }
 

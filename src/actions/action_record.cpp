@@ -7,6 +7,10 @@ bool isFavourite(int state) {
            state == FavouriteAppliedFailed;
 }
 
+int storedState(int state) {
+    return state >= NotApplied && state <= FavouriteAppliedFailed ? state : NotApplied;
+}
+
 const ThemeRow* findTheme(int id) {
     for (const ThemeRow& row : kThemeTable)
         if (row.id == id) return &row;

@@ -46,6 +46,8 @@ inline constexpr int kFirstPersonalId = 8001;
 
 // True for the favourite states 66 to 68.
 bool isFavourite(int state);
+// A state read from a file: one of 63 to 68, anything else reads as 63.
+int storedState(int state);
 
 // The copyable content of a record: every field except the state and the tree links.
 struct ActionData {

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     values.localComputerName = network.platform->host().computerName();
 
     calimor::CListeOption actions;  // the main action list, for the whole run
-    calimor::CMainFrame frame(values, actions);
+    calimor::CMainFrame frame(values, actions, network.platform.get());
     frame.setNetworkText(QString::fromStdString(network.platform->description()));
     frame.show();
     if (!network.error.empty()) calimor::Messages::error(&frame, QString::fromStdString(network.error));

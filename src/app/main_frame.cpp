@@ -21,6 +21,7 @@
 #include "app/open_selections.h"
 #include "app/themes.h"
 #include "resources/main_strings.h"
+#include "workspace/browser_window.h"
 #include "workspace/messages.h"
 
 namespace calimor {
@@ -36,7 +37,8 @@ const char* const kThemeKey = "Frame/theme";
 
 }  // namespace
 
-CMainFrame::CMainFrame(const ProgramValues& values, CListeOption& actions, QWidget* parent)
+CMainFrame::CMainFrame(const ProgramValues& values, CListeOption& actions,
+                       platform::Platform* platform, QWidget* parent)
     : QMainWindow(parent),
       values_(values),
       actions_(actions),
@@ -45,6 +47,12 @@ CMainFrame::CMainFrame(const ProgramValues& values, CListeOption& actions, QWidg
           return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
       }) {
     setObjectName("CMainFrame");
+    context_.actions = &actions_;
+    context_.catalogString = [this](int number) { return catalog_.string(number); };
+    context_.configFolder = values_.configFolder;
+    context_.programFolder = values_.programFolder;
+    context_.localComputerName = values_.localComputerName;
+    context_.platform = platform;
     setWindowTitle(QString::fromStdString(values_.productName));
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
     // The saved theme, or the default one until the layout says otherwise.
@@ -259,6 +267,10 @@ void CMainFrame::createClientArea() {
     splitter_->addWidget(topView_);
     splitter_->addWidget(bottomView_);
     setCentralWidget(splitter_);
+    browser_ = new CDialogPrincip(context_, topView_);
+    topView_->setContent(browser_);
+    browser_->initialise();
+    addLayoutContributor([this](WorkspaceLayout& layout) { browser_->contributeLayout(layout); });
 
     // The top pane fills the client area until a selection opens the bottom pane; the split
     // of the last run comes back only when its selections do.

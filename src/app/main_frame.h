@@ -10,7 +10,8 @@
 #include "app/catalog_binding.h"
 #include "app/conf_file.h"
 #include "app/program_values.h"
-#include "app/view_positions.h"
+#include "workspace/view_positions.h"
+#include "workspace/workspace_context.h"
 
 class QActionGroup;
 class QDockWidget;
@@ -23,6 +24,7 @@ namespace calimor {
 
 class CChildView;
 class CChildView2;
+class CDialogPrincip;
 class CListeOption;
 class LineList;
 
@@ -61,7 +63,9 @@ public:
     using ToolWindowFactory = std::function<QWidget*(CMainFrame*)>;
     using HelpOpener = std::function<bool(const QString& path)>;
 
-    CMainFrame(const ProgramValues& values, CListeOption& actions, QWidget* parent = nullptr);
+    // `platform` is the network in use (may be null: no network work is possible).
+    CMainFrame(const ProgramValues& values, CListeOption& actions,
+               platform::Platform* platform = nullptr, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     QAction* command(int id) const;
@@ -71,6 +75,8 @@ public:
     CListeOption& actions() { return actions_; }
     const UpdateSettings& updateSettings() const { return updateSettings_; }
 
+    WorkspaceContext& context() { return context_; }
+    CDialogPrincip* browser() const { return browser_; }
     CChildView2* topView() const { return topView_; }
     CChildView* bottomView() const { return bottomView_; }
     QSplitter* splitter() const { return splitter_; }
@@ -119,10 +125,12 @@ private:
     CatalogBinding catalog_;
     UpdateSettings updateSettings_;
     std::unique_ptr<QSettings> profile_;
+    WorkspaceContext context_;
 
     QSplitter* splitter_ = nullptr;
     CChildView2* topView_ = nullptr;
     CChildView* bottomView_ = nullptr;
+    CDialogPrincip* browser_ = nullptr;
     QDockWidget* explorerBar_ = nullptr;
     QDockWidget* reportBar_ = nullptr;
     QToolBar* themeBar_ = nullptr;

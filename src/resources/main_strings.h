@@ -48,6 +48,11 @@ inline constexpr int ReturnMessage = 139;     // "Return message: %s"
 inline constexpr int ListOfActions = 228;   // "List of actions"
 inline constexpr int SelectedActionsHeading = 233;  // "Selected actions"
 inline constexpr int HelpFileName = 244;      // the user guide in the Doc folder
+inline constexpr int AllActionsView = 223;         // "All actions"
+inline constexpr int AppliedActionsView = 224;     // "Actions applied "
+inline constexpr int NotAppliedActionsView = 225;  // "Actions not applied"
+inline constexpr int FavouriteActionsView = 226;   // "Favorite actions"
+inline constexpr int PersonalActionsView = 318;    // "My personal actions"
 // Texts the windows quote without a number of their own.
 inline constexpr int NoComputerSelected = 9000;  // "You must select at least one computer."
 inline constexpr int NumberHint = 9001;          // "[Enter a number between %s and %s]"

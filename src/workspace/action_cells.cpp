@@ -11,16 +11,16 @@ namespace {
 
 QString text(int number) { return QString::fromStdString(mainString(number)); }
 
-QString numberHint(const ActionRecord& action) {
-    return text(str::NumberHint)
-        .arg(QString::fromStdString(action.enableValue), QString::fromStdString(action.disableValue));
-}
-
 // "%s" placeholders filled in order, as the C format of the texts has them.
 QString fill(QString format, const QString& first, const QString& second) {
     format.replace(format.indexOf("%s"), 2, first);
     format.replace(format.indexOf("%s"), 2, second);
     return format;
+}
+
+QString numberHint(const ActionRecord& action) {
+    return fill(text(str::NumberHint), QString::fromStdString(action.enableValue),
+                QString::fromStdString(action.disableValue));
 }
 
 // Leading blanks, a sign and digits, as the C library reads a number, in 64 bits; values past

@@ -172,7 +172,9 @@ void CDialogPrincip::addActionRow(const ActionRecord& node) {
     const int row = grid_->appendRow(number);
     grid_->setText(row, ColAction, actionTitle(context_, *action), node.image);
     grid_->setText(row, ColDescription, actionDescription(context_, *action));
-    grid_->setCheck(row, ColFavourite, isFavourite(node.state), node.state);
+    // The mark shows the action's state now, which may have changed since the tree was built.
+    const int state = action->state;
+    grid_->setCheck(row, ColFavourite, isFavourite(state), state);
     grid_->setText(row, ColOs, QString::fromStdString(action->osText));
     grid_->setCheckList(row, ColComputers, makeComputersCell(computers));
     grid_->setCheckList(row, ColUsers, makeUsersCell(action->scope));

@@ -161,7 +161,7 @@ TEST(PersonalFile, RoundTripWithStates) {
 
 TEST(PersonalFile, ReadingRules) {
     TempFolder dir;
-    writeBytes(dir.file("Sta_Act.ini"), "8001#64\r\n");
+    writeBytes(dir.file("Sta_Act.ini"), "8001#64\r\n8003#7\r\n");
     writeBytes(dir.file("My_Act.csv"),
                "8001;A;B;All;1;7;30;1;K;V;4;1;0;1\r\n"
                "\r\n"
@@ -187,6 +187,7 @@ TEST(PersonalFile, ReadingRules) {
     EXPECT_EQ(shortLine->personal, 1);
 
     EXPECT_EQ(list.find(8003)->display, 1);
+    EXPECT_EQ(list.find(8003)->state, NotApplied);  // a state that is none reads as 63
     EXPECT_EQ(list.find(8004)->osText, "All versions");
     EXPECT_EQ(list.find(8004)->enableValue, "");
 }

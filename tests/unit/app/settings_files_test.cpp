@@ -5,7 +5,7 @@
 #include "actions/tag_file.h"
 #include "app/conf_file.h"
 #include "app/open_selections.h"
-#include "app/view_positions.h"
+#include "workspace/view_positions.h"
 #include "temp_folder.h"
 
 namespace calimor {
