@@ -5,7 +5,6 @@
 #include "actions/tag_file.h"
 #include "actions/text_file.h"
 #include "platform/lab/demo_network.h"
-#include "platform/lab/lab.h"
 #include "platform/lab/lab_platform.h"
 #include "platform/platform.h"
 
@@ -18,24 +17,20 @@ std::string defaultLabPath(const ProgramValues& values) {
 
 namespace {
 
-// Opens the lab at `path`; a default lab that does not exist yet is made with the demo network.
-std::unique_ptr<platform::Platform> openLab(const std::string& path, bool seedWhenNew,
+// A lab named in the settings must exist; the default lab is made with the demo network (under
+// a temporary name, then renamed) the first time it is used.
+std::unique_ptr<platform::Platform> openLab(const std::string& path, bool isDefault,
                                             std::string* error) {
-    const bool isNew = !fileExists(path);
-    if (isNew && !seedWhenNew) {
-        *error = "The lab network " + path + " does not exist.";
-        return nullptr;
+    if (!isDefault) {
+        if (!fileExists(path)) {
+            *error = "The lab network " + path + " does not exist.";
+            return nullptr;
+        }
+        return platform::lab::openLabPlatform(path, false, error);
     }
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    std::shared_ptr<platform::lab::Lab> lab = platform::lab::Lab::open(path, isNew, error);
-    if (!lab) return nullptr;
-    if (isNew && !platform::lab::seedDemoNetwork(*lab, platform::lab::hostComputerName(), error)) {
-        lab.reset();
-        std::filesystem::remove(path, ignored);
-        return nullptr;
-    }
-    return platform::lab::makeLabPlatform(std::move(lab));
+    return platform::lab::openOrCreateDemoLab(path, platform::lab::hostComputerName(), error);
 }
 
 }  // namespace
