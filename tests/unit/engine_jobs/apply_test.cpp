@@ -1,0 +1,390 @@
+// The application of one line: every step with its texts, progress and messages, the old
+// value, the number check and its restore exception, the failures, and lines through the
+// job queue.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+
+#include "engine/job_queue.h"
+#include "engine_fixture.h"
+#include "platform/registry.h"
+
+using namespace calimor;
+using namespace calimor::engine;
+using calimor::testing::EngineTest;
+using calimor::testing::numbers;
+namespace t = calimor::testing;
+
+namespace {
+
+// A registry that counts the calls it passes on.
+class CountingRegistry : public platform::Registry {
+public:
+    explicit CountingRegistry(platform::Registry& inner) : inner_(inner) {}
+    int calls() const { return calls_; }
+
+    int connectRegistry(std::string_view m, HKey r, HKey* out) override { return ++calls_, inner_.connectRegistry(m, r, out); }
+    int openKey(HKey k, std::string_view s, std::uint32_t a, HKey* out) override { return ++calls_, inner_.openKey(k, s, a, out); }
+    int createKey(HKey k, std::string_view s, std::string_view c, std::uint32_t o, std::uint32_t a, HKey* out,
+                  std::uint32_t* d) override {
+        return ++calls_, inner_.createKey(k, s, c, o, a, out, d);
+    }
+    int queryValue(HKey k, std::string_view n, std::uint32_t* t, std::uint8_t* d, std::uint32_t* s) override {
+        return ++calls_, inner_.queryValue(k, n, t, d, s);
+    }
+    int setValue(HKey k, std::string_view n, std::uint32_t t, const std::uint8_t* d, std::uint32_t s) override {
+        return ++calls_, inner_.setValue(k, n, t, d, s);
+    }
+    int deleteValue(HKey k, std::string_view n) override { return ++calls_, inner_.deleteValue(k, n); }
+    int deleteKey(HKey k, std::string_view s) override { return ++calls_, inner_.deleteKey(k, s); }
+    int enumKey(HKey k, std::uint32_t i, char* n, std::uint32_t* s, std::int64_t* w) override {
+        return ++calls_, inner_.enumKey(k, i, n, s, w);
+    }
+    int enumValue(HKey k, std::uint32_t i, char* n, std::uint32_t* ns, std::uint32_t* t, std::uint8_t* d,
+                  std::uint32_t* ds) override {
+        return ++calls_, inner_.enumValue(k, i, n, ns, t, d, ds);
+    }
+    int queryInfoKey(HKey k, platform::RegKeyInfo* i) override { return ++calls_, inner_.queryInfoKey(k, i); }
+    int saveKey(HKey k, std::string_view f) override { return ++calls_, inner_.saveKey(k, f); }
+    int restoreKey(HKey k, std::string_view f, std::uint32_t fl) override { return ++calls_, inner_.restoreKey(k, f, fl); }
+    int closeKey(HKey k) override { return ++calls_, inner_.closeKey(k); }
+
+private:
+    platform::Registry& inner_;
+    std::atomic<int> calls_{0};
+};
+
+// The (number, progress) of each step message.
+std::vector<int> progressOfSteps(const std::vector<EngineMessage>& messages) {
+    std::vector<int> out;
+    for (const auto& m : messages)
+        if (m.number == msg::StepDone) out.push_back(m.snapshot.progress);
+    return out;
+}
+
+}  // namespace
+
+class ApplyTest : public EngineTest {
+protected:
+    std::vector<EngineMessage> apply(const std::shared_ptr<ActionLine>& l) {
+        sink = std::make_shared<CollectingSink>();
+        engine->applyLine(l, sink);
+        return sink->messages();
+    }
+};
+
+TEST_F(ApplyTest, MissingKeyIsCreatedAndTheEnableDataWritten) {
+    auto l = line(t::kMachineToggle, "PC1", "203", "A:1", 7);
+    const auto m = apply(l);
+    EXPECT_EQ(numbers(m), (std::vector<int>{1126, 1124, 1126, 1124, 1128}));
+    EXPECT_EQ(progressOfSteps(m), (std::vector<int>{10, 50}));
+    EXPECT_EQ(m[1].snapshot.oldValue, "Not configured");
+    EXPECT_EQ(m[2].snapshot.stepText, "Creating the registry key: successful");
+    for (const auto& message : m) {
+        EXPECT_EQ(message.lineKey, 7);
+        EXPECT_EQ(message.line, l);
+    }
+    EXPECT_EQ(l->oldValue, "Not configured");
+    EXPECT_EQ(l->stepText, "Changes finished: successful");
+    EXPECT_EQ(l->result, "Successful");
+    EXPECT_EQ(l->succeeded, 1);
+    EXPECT_EQ(l->running, 0);
+    EXPECT_EQ(l->progress, 50);
+    EXPECT_EQ(valueText("PC1", t::kMachineKey, "Toggle"), "1");
+    EXPECT_EQ(actions.find(t::kMachineToggle)->state.load(), AppliedOk);
+}
+
+TEST_F(ApplyTest, OldValueIsReadBeforeTheChange) {
+    struct Case {
+        int action;
+        const char* stored;  // nullptr: no value
+        const char* wanted;
+        const char* oldValue;
+        const char* after;   // nullptr: the value is gone
+    };
+    const Case cases[] = {
+        {t::kMachineToggle, "0", "A:1", "A:0", "1"},
+        {t::kMachineToggle, "1", "A:0", "A:1", "0"},
+        {t::kMachineToggle, "0", "Not configured", "A:0", nullptr},  // deleting ends in success
+        {t::kMachineToggle, "5", "A:1", "5", "1"},
+        {t::kMachineToggle, "5", "7", "5", "7"},                     // any other text is written as it is
+        {t::kMachineToggle, nullptr, "Not configured", "Not configured", nullptr},  // already absent
+        {t::kFreeData, "", "hello", "Not configured", "hello"},
+        {t::kFreeData, "old", "A:1", "old", "A:1"},                 // markers mean nothing to other types
+        {t::kSameData, "1", "A:1", "A:0", "1"},                     // disable data is tested first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.wanted) + " over " + (c.stored ? c.stored : "nothing"));
+        const ActionRecord& a = *actions.find(c.action);
+        const std::uint32_t type = std::uint32_t(a.valueType);
+        lab->ensureKey("PC1", t::kMachineKey, nullptr);
+        HKey root;
+        ASSERT_EQ(engine->registry().connectRoot("PC1", platform::HKeyLocalMachine, &root), 0);
+        engine->registry().deleteValue(root, splitKeyPath(t::kMachineKey).subKey, a.valueName);
+        engine->registry().closeRoot(root);
+        if (c.stored) setValue("PC1", t::kMachineKey, a.valueName.c_str(), type, c.stored);
+
+        auto l = line(c.action, "PC1", "203", c.wanted);
+        const auto m = apply(l);
+        EXPECT_EQ(l->result, "Successful");
+        EXPECT_EQ(l->oldValue, c.oldValue);
+        EXPECT_EQ(numbers(m).back(), 1128);
+        int rc = 0;
+        const std::string after = valueText("PC1", t::kMachineKey, a.valueName.c_str(), &rc);
+        if (c.after)
+            EXPECT_EQ(after, c.after);
+        else
+            EXPECT_EQ(rc, platform::err::FileNotFound);
+    }
+}
+
+TEST_F(ApplyTest, AnExistingValueGivesEveryStepAndOneOldValueMessage) {
+    setValue("PC1", t::kMachineKey, "Toggle", platform::reg::Dword, "0");
+    const auto m = apply(line(t::kMachineToggle, "PC1", "203", "A:1"));
+    EXPECT_EQ(numbers(m), (std::vector<int>{1126, 1126, 1126, 1124, 1128}));
+    EXPECT_EQ(progressOfSteps(m), (std::vector<int>{10, 50, 80}));
+    EXPECT_EQ(m[0].snapshot.stepText, "Checking the type of OS: successful");
+    EXPECT_EQ(m[2].snapshot.stepText, "Retrieving the value: successful");
+    EXPECT_EQ(m[3].snapshot.oldValue, "A:0");
+}
+
+TEST_F(ApplyTest, ControlledNumbersMustLieWithinTheLimits) {
+    struct Case {
+        int action;
+        const char* wanted;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {t::kNumber, "4294967295", true},  {t::kNumber, "0", true},          {t::kNumber, "4294967296", false},
+        {t::kNumber, "-1", false},         {t::kNumber, "", false},           {t::kNumber, "12a", false},
+        {t::kNumber, " 5", false},         {t::kNumber, "99999999999999999999", false},
+        {t::kSmallNumber, "10", true},     {t::kSmallNumber, "20", true},     {t::kSmallNumber, "0015", true},
+        {t::kSmallNumber, "9", false},     {t::kSmallNumber, "21", false},    {t::kSmallNumber, "100", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        auto l = line(c.action, "PC1", "203", c.wanted);
+        const auto m = apply(l);
+        const ActionRecord& a = *actions.find(c.action);
+        if (c.accepted) {
+            EXPECT_EQ(l->result, "Successful");
+            EXPECT_EQ(valueText("PC1", t::kMachineKey, a.valueName.c_str()),
+                      std::to_string(std::stoull(c.wanted)));
+        } else {
+            EXPECT_EQ(l->result, "Failure: You must enter a number between " + a.enableValue + " and " +
+                                     a.disableValue + ".");
+            EXPECT_EQ(l->stepText, "Changes finished: failure");
+            EXPECT_EQ(numbers(m).back(), 1127);
+            EXPECT_EQ(l->succeeded, 0);
+        }
+    }
+}
+
+TEST_F(ApplyTest, ARestoreWritesAValueOutsideTheLimits) {
+    setValue("PC1", t::kMachineKey, "Small", platform::reg::Dword, "15");
+    auto l = line(t::kSmallNumber, "PC1", "203", "500");
+    l->restore = 1;
+    apply(l);
+    EXPECT_EQ(l->result, "Successful");
+    EXPECT_EQ(l->oldValue, "15");
+    EXPECT_EQ(valueText("PC1", t::kMachineKey, "Small"), "500");
+
+    auto back = line(t::kSmallNumber, "PC1", "203", "Not configured");
+    back->restore = 1;
+    apply(back);
+    EXPECT_EQ(back->result, "Successful");
+    int rc = 0;
+    valueText("PC1", t::kMachineKey, "Small", &rc);
+    EXPECT_EQ(rc, platform::err::FileNotFound);
+}
+
+TEST_F(ApplyTest, AnOsMismatchNeverTouchesTheRegistry) {
+    CountingRegistry counting(platform->registry());
+    Engine counted(counting, platform->network(), platform->security(), actions, "LOCALPC");
+    auto l = line(t::kVistaOnly, "PC1", "203", "A:1");
+    sink = std::make_shared<CollectingSink>();
+    counted.applyLine(l, sink);
+    EXPECT_EQ(counting.calls(), 0);
+    EXPECT_EQ(numbers(sink->messages()), (std::vector<int>{1127}));
+    EXPECT_EQ(l->oldValue, "Not searched");
+    EXPECT_EQ(l->stepText, "Checking the type of OS: failure");
+    EXPECT_EQ(l->result, "This action does not apply to the OS: \"Windows XP\"");
+    EXPECT_EQ(l->progress, -1);
+    EXPECT_FALSE(keyExists("PC1", t::kMachineKey));
+    EXPECT_EQ(actions.find(t::kVistaOnly)->state.load(), AppliedFailed);
+}
+
+TEST_F(ApplyTest, FailuresEndTheLineWithTheirTexts) {
+    ASSERT_TRUE(lab->setProtection("PC1", "HKEY_LOCAL_MACHINE\\Software\\Policies", 1, nullptr));
+    struct Case {
+        const char* name;
+        int action;
+        const char* computer;
+        const char* users;
+        const char* oldValue;
+        const char* stepText;
+        const char* result;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"unreachable", t::kMachineToggle, "OFFPC", "203", "Unaccessible", "Connection to computer: failure",
+         "Unable to connect to computer: Return message: The network path was not found.", {1127}},
+        {"remote registry stopped", t::kNumber, "NOREG", "203",
+         "Failed connecting to the register:The RPC server is unavailable.", "Connecting the register: failure",
+         "Failed connecting to the register:The RPC server is unavailable.", {1126, 1127}},
+        {"nobody logged on", t::kUserToggle, "PC1", "No open session", "Not searched",
+         "Checking the user account: failure", "No open session", {1127}},
+        {"sessions not available", t::kUserToggle, "PC1", "The current session is not available", "Not searched",
+         "Checking the user account: failure", "The current session is not available", {1127}},
+        {"unknown account", t::kUserToggle, "PC1", "PC1\\nobody", "Unaccessible",
+         "Retrieving remote user informations : failure",
+         "Failed to recovery of user informations:No mapping between account names and security IDs was done.",
+         {1126, 1127}},
+        {"account not logged on", t::kUserToggle, "PC1", "PC1\\carol",
+         "Failed opening of the registry key:The system cannot find the file specified.",
+         "Opening of the key: failure",
+         "Failed opening of the registry key:The system cannot find the file specified.", {1126, 1126, 1126, 1127}},
+        {"read-only key", t::kMachineToggle, "PC1", "203", "Not configured", "Creating the registry key: failure",
+         "Failed to create the registry key: Access is denied.", {1126, 1124, 1127}},
+        {"computer not in the lab", t::kMachineToggle, "NOSUCHPC", "203", "Unaccessible",
+         "Connection to computer: failure",
+         "Unable to connect to computer: Return message: The network path was not found.", {1127}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto l = line(c.action, c.computer, c.users, "A:1");
+        const auto m = apply(l);
+        EXPECT_EQ(numbers(m), c.messages);
+        EXPECT_EQ(l->oldValue, c.oldValue);
+        EXPECT_EQ(l->stepText, c.stepText);
+        EXPECT_EQ(l->result, c.result);
+        EXPECT_EQ(l->succeeded, 0);
+        EXPECT_EQ(l->running, 0);
+        EXPECT_EQ(m.back().snapshot.result, c.result);
+    }
+}
+
+TEST_F(ApplyTest, APerUserLineChangesTheUsersHive) {
+    logon("PC1", "PC1\\carol");
+    auto l = line(t::kUserToggle, " PC1 ", " PC1\\carol ", "A:0");
+    const auto m = apply(l);
+    EXPECT_EQ(l->result, "Successful");
+    EXPECT_EQ(progressOfSteps(m), (std::vector<int>{10, 20, 25, 35, 50}));
+    EXPECT_EQ(m[1].snapshot.stepText, "Retrieving remote user informations : successful");
+    EXPECT_EQ(m[2].snapshot.stepText, "Connecting the register: successful");
+    EXPECT_EQ(m[3].snapshot.stepText, "Opening of the key: successful");
+    const std::string userKey = "HKEY_USERS\\" + carolSid + "\\Software\\Calimor Test\\Desktop";
+    EXPECT_EQ(valueText("PC1", userKey, "Wallpaper"), "off");
+    EXPECT_FALSE(keyExists("PC1", "HKEY_LOCAL_MACHINE\\Software\\Calimor Test\\Desktop"));
+
+    // The same action machine-wide goes below HKEY_LOCAL_MACHINE, for the flag or the token.
+    for (bool flag : {true, false}) {
+        auto all = line(t::kUserToggle, "PC1", flag ? "PC1\\carol" : "203", "A:1");
+        all->machineWide = flag ? 1 : 0;
+        const auto mm = apply(all);
+        EXPECT_EQ(all->result, "Successful");
+        EXPECT_EQ(progressOfSteps(mm).front(), 10);
+        EXPECT_EQ(valueText("PC1", "HKEY_LOCAL_MACHINE\\Software\\Calimor Test\\Desktop", "Wallpaper"), "on");
+    }
+}
+
+TEST_F(ApplyTest, TheLocalComputerUsesItsOwnRootsWithoutConnecting) {
+    logon("LOCALPC", "LOCALPC\\Administrator");
+    auto l = line(t::kUserToggle, "LOCALPC", "LOCALPC\\Administrator", "A:1");
+    const auto m = apply(l);
+    EXPECT_EQ(l->result, "Successful");
+    EXPECT_EQ(progressOfSteps(m), (std::vector<int>{10, 20, 35, 50})) << "no connection step for this computer";
+    auto machine = line(t::kMachineToggle, "LOCALPC", "203", "A:1");
+    apply(machine);
+    EXPECT_EQ(machine->result, "Successful");
+    EXPECT_EQ(valueText("LOCALPC", t::kMachineKey, "Toggle"), "1");
+}
+
+TEST_F(ApplyTest, ALineWhoseActionIsGoneStillEnds) {
+    auto l = line(9999, "PC1", "203", "A:1");
+    const auto m = apply(l);
+    EXPECT_EQ(numbers(m), (std::vector<int>{1127}));
+    EXPECT_EQ(l->running, 0);
+    EXPECT_EQ(l->result, "Action undefined");
+}
+
+TEST_F(ApplyTest, SixtyLinesThroughTheQueueAllEndWithinTheLimit) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) {
+        platform::lab::ComputerRecord c = t::testComputer(("WS" + std::to_string(i)).c_str(),
+                                                          platform::sv::Workstation | platform::sv::Nt, 5, 1);
+        std::string error;
+        ASSERT_TRUE(lab->addComputer(c, &error)) << error;
+        names.push_back(c.name);
+    }
+    LineList lines;
+    for (const auto& name : names) lines.append(t::kMachineToggle, 1501, 2501, name, "203", "", "", "A:1", "", 1, 0);
+    JobQueue queue([this](const JobPtr& job) { engine->runJob(job); });
+    for (const auto& l : lines) {
+        Job job;
+        job.type = JobApplyLine;
+        job.lineKey = l->number;
+        job.line = lines.findShared(l->number);
+        job.window = sink;
+        l->running = 1;
+        queue.enqueue(job);
+    }
+    lines.clear();  // the window may drop its lines: the jobs keep theirs
+    queue.waitIdle();
+    const auto m = sink->messages();
+    int ended = 0;
+    std::set<int> keys;
+    for (const auto& message : m)
+        if (message.number == msg::LineSucceeded) {
+            ++ended;
+            keys.insert(message.lineKey);
+            EXPECT_EQ(message.line->result, "Successful");
+        }
+    EXPECT_EQ(ended, 60);
+    EXPECT_EQ(keys.size(), 60u);
+    EXPECT_LE(queue.stats().peakRemoteChange, 40);
+    EXPECT_EQ(queue.stats().finished, 60u);
+    for (const auto& name : names) EXPECT_EQ(valueText(name.c_str(), t::kMachineKey, "Toggle"), "1") << name;
+}
+
+TEST_F(ApplyTest, ApplyJobWithoutItsLineDoesNothing) {
+    JobQueue queue([this](const JobPtr& job) { engine->runJob(job); });
+    Job job;
+    job.type = JobApplyLine;
+    job.lineKey = 3;
+    job.window = sink;
+    JobPtr queued = queue.enqueue(job);
+    queue.waitIdle();
+    EXPECT_EQ(queued->done.load(), 1);
+    EXPECT_TRUE(sink->messages().empty());
+}
+
+TEST_F(ApplyTest, LoggedUsersAndListJobsPostTheirMessages) {
+    logon("PC1", "PC1\\Administrator");
+    logon("PC1", "PC1\\visitor");
+    JobQueue queue([this](const JobPtr& job) { engine->runJob(job); });
+    Job users;
+    users.type = JobLoggedUsers;
+    users.computer = "PC1";
+    users.users = "164,230";
+    users.window = sink;
+    JobPtr logged = queue.enqueue(users);
+    queue.waitIdle();
+    Job all;
+    all.type = JobListAllActions;
+    all.window = sink;
+    queue.enqueue(all);
+    queue.waitIdle();
+    Job some;
+    some.type = JobListActions;
+    some.window = sink;
+    queue.enqueue(some);
+    queue.waitIdle();
+    const auto m = sink->messages();
+    EXPECT_EQ(numbers(m), (std::vector<int>{1132, 1133, 1134}));
+    EXPECT_EQ(m[0].job, logged);
+    EXPECT_EQ(m[0].job->users, "PC1\\Administrator");
+    EXPECT_EQ(m[0].entryIndex, -1);
+}
