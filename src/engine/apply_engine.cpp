@@ -7,7 +7,6 @@
 #include "engine/value_text.h"
 #include "platform/error_text.h"
 #include "platform/registry.h"
-#include "resources/main_strings.h"
 
 namespace calimor::engine {
 
@@ -103,7 +102,7 @@ void Engine::applyLine(const std::shared_ptr<ActionLine>& linePtr, const std::sh
     std::string os;
     if (int rc = resolver_.identifyOs(computer, &os); rc != 0) {
         fail(text::Unaccessible, text::ConnectionFailed,
-             text::format(text::UnableToConnect, text::format(mainString(str::ReturnMessage), errorText(rc))));
+             text::format(text::UnableToConnect, returnMessageText(rc)));
         return;
     }
     if (!osMatches(a, os)) {

@@ -1,6 +1,8 @@
 #include "engine/job_queue.h"
 
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -49,8 +51,19 @@ bool JobQueue::canStartLocked() const {
            stats_.runningRemoteChange + stats_.runningOther < limits_.total;
 }
 
-void JobQueue::startHeadLocked() {
-    JobPtr job = std::move(waiting_.front());
+bool JobQueue::startHeadLocked() {
+    JobPtr job = waiting_.front();
+    const std::uint64_t id = nextWorker_;
+    // Created under the lock: the worker needs the lock to end, so its thread object is in
+    // running_ before it can look for it there.
+    std::thread thread;
+    try {
+        thread = std::thread([this, id, job] { work(id, job); });
+    } catch (const std::system_error&) {
+        return false;  // no thread for now: the job stays first
+    }
+    ++nextWorker_;
+    running_.emplace(id, std::move(thread));
     waiting_.pop_front();
     stats_.waiting = int(waiting_.size());
     if (isRemoteChangeJob(job->type))
@@ -60,10 +73,7 @@ void JobQueue::startHeadLocked() {
     ++stats_.started;
     stats_.peakRunning = std::max(stats_.peakRunning, stats_.runningRemoteChange + stats_.runningOther);
     stats_.peakRemoteChange = std::max(stats_.peakRemoteChange, stats_.runningRemoteChange);
-    const std::uint64_t id = nextWorker_++;
-    // Created under the lock: the worker needs the lock to end, so its thread object is in
-    // running_ before it can look for it there.
-    running_.emplace(id, std::thread([this, id, job] { work(id, job); }));
+    return true;
 }
 
 void JobQueue::manage() {
@@ -80,7 +90,14 @@ void JobQueue::manage() {
             lock.lock();
             continue;
         }
-        while (canStartLocked()) startHeadLocked();
+        while (canStartLocked())
+            if (!startHeadLocked()) {
+                // The system has no thread to give: try again when a worker ends, or soon
+                // when none runs.
+                if (running_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(100));
+                else wake_.wait(lock, [this] { return stopping_ || !ended_.empty(); });
+                break;
+            }
         if (stopping_ && running_.empty() && ended_.empty()) break;
     }
 }

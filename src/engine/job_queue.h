@@ -72,7 +72,8 @@ public:
 private:
     JobPtr add(const Job& job, bool first);
     bool canStartLocked() const;
-    void startHeadLocked();
+    // False when no thread could be made (the job goes back to the head).
+    bool startHeadLocked();
     void manage();
     void work(std::uint64_t id, JobPtr job);
 
