@@ -302,6 +302,20 @@ TEST_F(ApplyTest, TheLocalComputerUsesItsOwnRootsWithoutConnecting) {
     EXPECT_EQ(valueText("LOCALPC", t::kMachineKey, "Toggle"), "1");
 }
 
+TEST_F(ApplyTest, ARootARemoteComputerDoesNotOfferIsNeverTakenFromThisComputer) {
+    auto remote = line(t::kClassesKey, "PC1", "203", "A:1");
+    const auto m = apply(remote);
+    EXPECT_EQ(numbers(m), (std::vector<int>{1126, 1127}));
+    EXPECT_EQ(remote->stepText, "Connecting the register: failure");
+    EXPECT_EQ(remote->result.rfind("Failed connecting to the register:", 0), 0u) << remote->result;
+    EXPECT_FALSE(keyExists("LOCALPC", "HKEY_CLASSES_ROOT\\CalimorTest"));
+
+    auto local = line(t::kClassesKey, "LOCALPC", "203", "A:1");
+    apply(local);
+    EXPECT_EQ(local->result, "Successful");
+    EXPECT_EQ(valueText("LOCALPC", "HKEY_CLASSES_ROOT\\CalimorTest", "Flag"), "1");
+}
+
 TEST_F(ApplyTest, ALineWhoseActionIsGoneStillEnds) {
     auto l = line(9999, "PC1", "203", "A:1");
     const auto m = apply(l);

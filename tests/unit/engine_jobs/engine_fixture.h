@@ -28,6 +28,7 @@ enum : int {
     kSameData = 506,       // type 1 whose enable and disable data are both "1"
     kSmallNumber = 507,    // type 2, 10 to 20
     kFreeData = 508,       // type 3, string
+    kClassesKey = 509,     // type 1 below HKEY_CLASSES_ROOT
 };
 
 inline constexpr const char* kMachineKey = "HKEY_LOCAL_MACHINE\\Software\\Policies\\Calimor Test";
@@ -50,6 +51,8 @@ inline void addTestActions(CListeOption& list) {
                           ControlledNumber, kMachineKey, "Small", ValueDword, "10", "20");
     list.addCatalogRecord(kFreeData, NotApplied, 1508, 2508, "All versions", AllUsers, 7, 30, FreeData,
                           kMachineKey, "Free", ValueString, "", "");
+    list.addCatalogRecord(kClassesKey, NotApplied, 1509, 2509, "All versions", AllUsers, 7, 30, EnableDisable,
+                          "HKEY_CLASSES_ROOT\\CalimorTest", "Flag", ValueDword, "1", "0");
 }
 
 class EngineTest : public ::testing::Test {
