@@ -58,7 +58,8 @@ struct JobFields {
     int flag = 0;
     void* node = nullptr;
     void* mainWindow = nullptr;
-    // Where the worker posts its messages; none means nobody listens.
+    // Where the worker posts its messages; none means nobody listens. The queue lets go of
+    // it when the job's work has ended.
     std::shared_ptr<MessageSink> window;
     // Type 6: the line's number, also the last argument of every progress message.
     int lineKey = 0;

@@ -109,6 +109,9 @@ void JobQueue::work(std::uint64_t id, JobPtr job) {
     } catch (...) {
         // A job's work reports its failures itself; nothing escapes a worker.
     }
+    // Nothing more is posted for this job: let go of the window's sink, so that a sink that
+    // keeps the messages (and with them the job) does not keep itself alive.
+    job->window.reset();
     job->done = 1;
     {
         std::lock_guard lock(mutex_);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/job_queue.h"
+#include "engine/messages.h"
 
 using namespace calimor::engine;
 
@@ -232,4 +233,26 @@ TEST(JobQueueTest, TheQueueRunsACopyOfTheJob) {
     EXPECT_EQ(copy->users, "changed");
     EXPECT_EQ(copy->computer, "PC1");
     EXPECT_EQ(job.users, "") << "the caller's job is not touched";
+}
+
+TEST(JobQueueTest, AFinishedJobLetsGoOfItsSink) {
+    // A sink that keeps its messages keeps the jobs they carry; the jobs must not keep it.
+    auto collecting = std::make_shared<CollectingSink>();
+    std::weak_ptr<CollectingSink> weak = collecting;
+    JobQueue queue([](const JobPtr& job) {
+        EngineMessage m;
+        m.number = msg::ActionsListed;
+        m.job = job;
+        job->window->post(std::move(m));
+    });
+    Job job;
+    job.type = JobListActions;
+    job.window = collecting;
+    JobPtr queued = queue.enqueue(job);
+    job.window.reset();
+    queue.waitIdle();
+    EXPECT_EQ(collecting->messages().size(), 1u);
+    EXPECT_EQ(queued->window, nullptr);
+    collecting.reset();
+    EXPECT_TRUE(weak.expired());
 }
