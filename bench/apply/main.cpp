@@ -3,8 +3,9 @@
 // One built-in action applied machine-wide to 1,000 lab computers, then to every logged-on
 // user of 200 lab computers (their users resolved by logged-users jobs first), through the
 // program's job queue. Then the same work with a dispatcher that starts at most one job per
-// 30 ms tick. Prints lines per second, the median and 99th-percentile time of a line, the
-// peak of running jobs, and as its last line the ratio of the tick dispatcher's time to ours.
+// 30 ms tick. Prints, for each dispatcher and for each part of the work and the whole, lines
+// per second, the median and 99th-percentile time of a line and the peak of running jobs; its
+// last line is the ratio of the tick dispatcher's time to ours.
 //
 // Every lab computer answers after `latency-ms` (default 20) on each connection.
 
@@ -133,7 +134,7 @@ struct Work {
     std::vector<std::string> userComputers;
 };
 
-struct RunResult {
+struct PhaseResult {
     double seconds = 0;
     std::size_t lines = 0;
     std::size_t succeeded = 0;
@@ -141,20 +142,26 @@ struct RunResult {
     int peak = 0;
 };
 
-// Runs the whole work with a queue-like dispatcher D (enqueue, waitIdle).
+struct RunResult {
+    PhaseResult machineWide;  // one line per computer, for all users
+    PhaseResult loggedUsers;  // the logged users of each computer (jobs of type 9), then one line per user
+    PhaseResult total;
+};
+
+// Runs the whole work with a queue-like dispatcher (enqueue, waitIdle).
 template <class Dispatcher>
 RunResult run(const Engine& engine, const Work& work, const char* wanted) {
-    Measure measure;
+    Measure machineMeasure, userMeasure;
+    std::atomic<Measure*> measure{&machineMeasure};
     auto runner = [&](const JobPtr& job) {
-        measure.begin();
+        Measure* m = measure.load();
+        m->begin();
         const auto start = Clock::now();
         engine.runJob(job);
-        measure.end(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-                    job->type == JobApplyLine);
+        m->end(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), job->type == JobApplyLine);
     };
     Dispatcher queue(runner);
     LineList lines;
-    const auto start = Clock::now();
     auto applyAll = [&](int actionId, const std::vector<std::pair<std::string, std::string>>& targets) {
         for (const auto& [computer, user] : targets) {
             auto& l = lines.append(actionId, 0, 0, computer, user, "", "", wanted, "", 1, 0);
@@ -166,11 +173,28 @@ RunResult run(const Engine& engine, const Work& work, const char* wanted) {
             queue.enqueue(job);
         }
     };
+    auto finish = [&](PhaseResult& r, Measure& m, Clock::time_point start) {
+        r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        for (const auto& l : lines) {
+            ++r.lines;
+            if (l->succeeded) ++r.succeeded;
+        }
+        r.medianMs = percentile(m.lineMs, 0.5);
+        r.p99Ms = percentile(m.lineMs, 0.99);
+        r.peak = m.peak;
+    };
+    RunResult r;
+
+    const auto machineStart = Clock::now();
     std::vector<std::pair<std::string, std::string>> machineTargets;
     for (const auto& c : work.machineComputers) machineTargets.emplace_back(c, "203");
     applyAll(work.machineAction->id, machineTargets);
+    queue.waitIdle();
+    finish(r.machineWide, machineMeasure, machineStart);
+    lines.clear();
 
-    // The logged users of each computer first (job 9), then one line per user.
+    measure = &userMeasure;
+    const auto userStart = Clock::now();
     std::vector<JobPtr> userJobs;
     for (const auto& c : work.userComputers) {
         Job job;
@@ -193,15 +217,16 @@ RunResult run(const Engine& engine, const Work& work, const char* wanted) {
     }
     applyAll(work.userAction->id, userTargets);
     queue.waitIdle();
-    RunResult r;
-    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    for (const auto& l : lines) {
-        ++r.lines;
-        if (l->succeeded) ++r.succeeded;
-    }
-    r.medianMs = percentile(measure.lineMs, 0.5);
-    r.p99Ms = percentile(measure.lineMs, 0.99);
-    r.peak = measure.peak;
+    finish(r.loggedUsers, userMeasure, userStart);
+
+    r.total.seconds = r.machineWide.seconds + r.loggedUsers.seconds;
+    r.total.lines = r.machineWide.lines + r.loggedUsers.lines;
+    r.total.succeeded = r.machineWide.succeeded + r.loggedUsers.succeeded;
+    std::vector<double> all = machineMeasure.lineMs;
+    all.insert(all.end(), userMeasure.lineMs.begin(), userMeasure.lineMs.end());
+    r.total.medianMs = percentile(all, 0.5);
+    r.total.p99Ms = percentile(all, 0.99);
+    r.total.peak = std::max(machineMeasure.peak, userMeasure.peak);
     return r;
 }
 
@@ -213,10 +238,17 @@ struct QueueDispatcher {
     JobQueue queue;
 };
 
-void print(const char* name, const RunResult& r) {
-    std::printf("%s: %zu lines (%zu succeeded) in %.2f s, %.1f lines/s, line median %.1f ms, p99 %.1f ms, "
+void print(const char* name, const char* part, const PhaseResult& r) {
+    std::printf("%s, %s: %zu lines (%zu succeeded) in %.2f s, %.1f lines/s, line median %.1f ms, p99 %.1f ms, "
                 "peak running jobs %d\n",
-                name, r.lines, r.succeeded, r.seconds, double(r.lines) / r.seconds, r.medianMs, r.p99Ms, r.peak);
+                name, part, r.lines, r.succeeded, r.seconds, double(r.lines) / r.seconds, r.medianMs, r.p99Ms,
+                r.peak);
+}
+
+void print(const char* name, const RunResult& r) {
+    print(name, "machine-wide", r.machineWide);
+    print(name, "logged users", r.loggedUsers);
+    print(name, "all", r.total);
 }
 
 }  // namespace
@@ -301,6 +333,6 @@ int main(int argc, char** argv) {
 
     actions.clear();
     std::filesystem::remove_all(folder);
-    std::printf("ratio of the tick dispatcher's time to the job queue's: %.2f\n", tick.seconds / ours.seconds);
-    return ours.succeeded == ours.lines && tick.succeeded == tick.lines ? 0 : 2;
+    std::printf("ratio of the tick dispatcher's time to the job queue's: %.2f\n", tick.total.seconds / ours.total.seconds);
+    return ours.total.succeeded == ours.total.lines && tick.total.succeeded == tick.total.lines ? 0 : 2;
 }
