@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -255,4 +261,18 @@ TEST(JobQueueTest, AFinishedJobLetsGoOfItsSink) {
     EXPECT_EQ(queued->window, nullptr);
     collecting.reset();
     EXPECT_TRUE(weak.expired());
+}
+
+TEST(JobQueueTest, WorkersRunAtTheLowestPriority) {
+    JobQueue queue(runNothing);
+    std::atomic<int> niceness{-100};
+    Job job;
+    job.type = JobApplyLine;
+    job.work = [&](Job&) {
+        errno = 0;
+        niceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    };
+    queue.enqueue(job);
+    queue.waitIdle();
+    EXPECT_EQ(niceness.load(), 19);
 }
