@@ -1,0 +1,168 @@
+#include "network/computer_list.h"
+
+#include <unordered_set>
+
+#include "actions/text_file.h"
+#include "platform/win32_types.h"
+#include "resources/main_strings.h"
+
+namespace calimor {
+namespace {
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Reads the lines of a .sta file no longer than `length` characters (line end not counted).
+bool readStaLines(const std::string& path, std::size_t length,
+                  const std::function<void(std::string_view)>& onLine) {
+    // forEachLine counts the CR of a CR LF end in its limit.
+    return forEachLine(path, [&](std::string_view line) {
+        if (line.size() <= length) onLine(line);
+    }, length + 1);
+}
+
+}  // namespace
+
+bool listHasComputer(std::string_view list, std::string_view name) {
+    std::string framed;
+    framed.reserve(list.size() + 2);
+    framed.append(1, ',').append(list).append(1, ',');
+    std::string needle;
+    needle.reserve(name.size() + 2);
+    needle.append(1, ',').append(name).append(1, ',');
+    return framed.find(needle) != std::string::npos;
+}
+
+std::vector<std::string> splitComputerList(std::string_view list) {
+    std::vector<std::string> names;
+    if (list.empty()) return names;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', from);
+        names.emplace_back(list.substr(from, comma == std::string_view::npos ? std::string_view::npos
+                                                                            : comma - from));
+        if (comma == std::string_view::npos) break;
+        from = comma + 1;
+    }
+    return names;
+}
+
+std::string joinComputerList(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) list += ',';
+        list += names[i];
+    }
+    return list;
+}
+
+std::vector<std::string> takeEachOnce(const std::vector<std::string>& names) {
+    std::vector<std::string> taken;
+    std::unordered_set<std::string> seen;
+    for (const std::string& name : names)
+        if (seen.insert(name).second) taken.push_back(name);
+    return taken;
+}
+
+std::string defaultComputerFile(const std::string& configFolder) {
+    return configFolder + "/Sel_sta.sta";
+}
+
+bool readStaForDialog(const std::string& path, std::vector<std::string>* names) {
+    std::vector<std::string> read;
+    const bool opened = readStaLines(path, kDialogStaLineLength, [&](std::string_view line) {
+        if (line.empty() || line.front() == ';') return;
+        line = trimBlanks(line);
+        if (!line.empty()) read.emplace_back(line);
+    });
+    if (opened && names) *names = std::move(read);
+    return opened;
+}
+
+bool readStaForTab(const std::string& path, std::string* list) {
+    std::vector<std::string> read;
+    const bool opened = readStaLines(path, kTabStaLineLength, [&](std::string_view line) {
+        if (!line.empty()) read.emplace_back(line);
+    });
+    if (opened && list) *list = joinComputerList(read);
+    return opened;
+}
+
+bool writeStaFile(const std::string& path, const std::vector<std::string>& names) {
+    std::string content;
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
+        content += name;
+        content += "\r\n";
+    }
+    return writeFileAtomically(path, content);
+}
+
+std::optional<Ipv4Octets> parseAddressField(std::string_view text) {
+    if (text.empty() || text.starts_with("0.0.0.0")) return std::nullopt;
+    Ipv4Octets octets{0, 0, 0, 0};
+    std::size_t part = 0;
+    int value = 0, digits = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '.') {
+            if (part >= 4) return std::nullopt;
+            octets[part++] = value;
+            value = digits = 0;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            if (++digits > 3) return std::nullopt;
+            value = value * 10 + (text[i] - '0');
+            if (value > 255) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return octets;
+}
+
+std::uint64_t addressRangeCount(const Ipv4Octets& start, const Ipv4Octets& end) {
+    std::uint64_t count = 1;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (start[i] > end[i]) return 0;
+        count *= std::uint64_t(end[i] - start[i] + 1);
+    }
+    return count;
+}
+
+std::vector<std::string> addressRange(const Ipv4Octets& s, const Ipv4Octets& e) {
+    std::vector<std::string> addresses;
+    addresses.reserve(std::size_t(addressRangeCount(s, e)));
+    for (int o1 = s[0]; o1 <= e[0]; ++o1)
+        for (int o2 = s[1]; o2 <= e[1]; ++o2)
+            for (int o3 = s[2]; o3 <= e[2]; ++o3)
+                for (int o4 = s[3]; o4 <= e[3]; ++o4)
+                    addresses.push_back(std::to_string(o1) + '.' + std::to_string(o2) + '.' +
+                                        std::to_string(o3) + '.' + std::to_string(o4));
+    return addresses;
+}
+
+int osNameNumber(std::uint32_t type, std::uint32_t versionMajor, std::uint32_t versionMinor) {
+    using namespace platform;
+    const std::uint32_t major = versionMajor & 0x0F, minor = versionMinor;
+    const bool server = (type & (sv::DomainCtrl | sv::DomainBakCtrl | sv::ServerNt)) != 0;
+    if (server && major == 5 && minor == 2) return str::Os2003;
+    if (server && major == 5 && minor == 0) return str::Os2000;
+    if (!server && major == 5 && minor == 0) return str::Os2000;
+    if (server && major == 4) return str::OsNt4Server;
+    if (server && major == 3) return str::OsNt3Server;
+    if (type & sv::DomainCtrl) return 0;
+    if (!server && major == 5 && minor == 1) return str::OsXp;
+    if (!server && major == 6 && minor == 0) return str::OsVista;
+    return 0;
+}
+
+std::string osNameOf(std::uint32_t type, std::uint32_t versionMajor, std::uint32_t versionMinor) {
+    const int number = osNameNumber(type, versionMajor, versionMinor);
+    return number ? mainString(number) : std::string();
+}
+
+}  // namespace calimor

@@ -1,0 +1,78 @@
+#pragma once
+
+// Computer lists and their files. A computer list is the names (or dotted IPv4 addresses) of
+// computers joined by "," without spaces, in list order; an empty text means no computer.
+// A .sta file holds one computer per line, each line ending with CR LF. Plain C++.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace calimor {
+
+// Whether `name` is in `list`: the name with a comma on each side occurs in the list with a
+// comma added at each end (exact and case-sensitive).
+bool listHasComputer(std::string_view list, std::string_view name);
+
+// The names of a list, split at ",". An empty list has no name; "A,,B" has an empty second.
+std::vector<std::string> splitComputerList(std::string_view list);
+
+// The names joined by ",".
+std::string joinComputerList(const std::vector<std::string>& names);
+
+// The names in order, each taken once: a name already taken is skipped.
+std::vector<std::string> takeEachOnce(const std::vector<std::string>& names);
+
+// The default computer list of the program, in the configuration folder.
+std::string defaultComputerFile(const std::string& configFolder);
+
+// The two .sta readers. Lines longer than their reader's length (without the line end) are
+// skipped whole, so a long line never turns into pieces that look like names.
+inline constexpr std::size_t kDialogStaLineLength = 259;
+inline constexpr std::size_t kTabStaLineLength = 255;
+
+// The selection dialog's reader: empty lines, lines whose first character is ";" and lines
+// of blanks only are skipped; the others are trimmed of blanks at both ends and taken one per
+// line, duplicates kept. False when the file cannot be opened (nothing is read then).
+bool readStaForDialog(const std::string& path, std::vector<std::string>* names);
+
+// The "Computers" tab's reader: empty lines are skipped, the others are taken as they are and
+// joined with "," into a computer list. False when the file cannot be opened.
+bool readStaForTab(const std::string& path, std::string* list);
+
+// Writes the names, one per line with CR LF, replacing the file atomically. Empty names are
+// not written. False when the file could not be written.
+bool writeStaFile(const std::string& path, const std::vector<std::string>& names);
+
+// A dotted IPv4 address as four octets.
+using Ipv4Octets = std::array<int, 4>;
+
+// Reads "a.b.c.d" (missing or empty octets count as 0). Nothing when the text is empty,
+// begins with "0.0.0.0", has more than four parts, or holds an octet that is not a number
+// from 0 to 255.
+std::optional<Ipv4Octets> parseAddressField(std::string_view text);
+
+// How many addresses a range gives: each octet runs on its own from its start to its end
+// value, so the count is the product of the octets' spans, and 0 when any start octet is above
+// its end octet.
+std::uint64_t addressRangeCount(const Ipv4Octets& start, const Ipv4Octets& end);
+
+// The addresses of a range as "%d.%d.%d.%d", the first octet outermost.
+std::vector<std::string> addressRange(const Ipv4Octets& start, const Ipv4Octets& end);
+
+// The largest range the selection dialog expands at once (a whole class B network).
+inline constexpr std::uint64_t kMaxAddressRange = 65536;
+
+// The number of the operating system name of a browse-list entry in the main string table,
+// by its server type flags, major version (low four bits) and minor version; 0 when the
+// program gives the entry no name.
+int osNameNumber(std::uint32_t type, std::uint32_t versionMajor, std::uint32_t versionMinor);
+
+// The operating system name itself (empty for number 0).
+std::string osNameOf(std::uint32_t type, std::uint32_t versionMajor, std::uint32_t versionMinor);
+
+}  // namespace calimor

@@ -1,0 +1,118 @@
+#include "network/dialog_sel_ordi.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "network/computer_list.h"
+#include "network/sel_ordi.h"
+#include "resources/main_strings.h"
+#include "workspace/file_dialogs.h"
+#include "workspace/workspace_grid.h"
+
+namespace calimor {
+namespace {
+
+constexpr int kEditTip = 237;  // "Change the selection of computers"
+constexpr int kLoadTip = 302;  // "Load the selection of computers"
+// The tab's grid is no list window of the workspace: no commands are routed from it.
+constexpr int kNoListMode = -1;
+constexpr int kHeaderHeight = 20;
+
+QString text(int number) { return QString::fromStdString(mainString(number)); }
+
+QString trimmedBlanks(const QString& value) {
+    qsizetype from = 0, to = value.size();
+    while (from < to && (value[from] == QLatin1Char(' ') || value[from] == QLatin1Char('\t'))) ++from;
+    while (to > from && (value[to - 1] == QLatin1Char(' ') || value[to - 1] == QLatin1Char('\t'))) --to;
+    return value.mid(from, to - from);
+}
+
+}  // namespace
+
+CDialogSelOrdi::CDialogSelOrdi(platform::Platform& platform, std::string configFolder,
+                               std::string localComputerName, QWidget* parent)
+    : QWidget(parent), platform_(platform), configFolder_(std::move(configFolder)) {
+    setObjectName(QStringLiteral("CDialogSelOrdi"));
+
+    grid_ = new WorkspaceGrid(kNoListMode, nullptr, this);
+    grid_->setObjectName(QStringLiteral("grid241"));
+    grid_->setColumns({{QStringLiteral("ID"), 0},
+                       {QStringLiteral("Apply to computers (default selection):"), 320}});
+    grid_->horizontalHeader()->setFixedHeight(kHeaderHeight);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setContextMenuPolicy(Qt::NoContextMenu);
+    grid_->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->appendRow(0);
+    grid_->setFixedHeight(kHeaderHeight + grid_->rowHeight(0) + 2 * grid_->frameWidth());
+
+    editButton_ = new QPushButton(QStringLiteral("&Edit"), this);
+    editButton_->setObjectName(QStringLiteral("button6058"));
+    editButton_->setToolTip(text(kEditTip));
+    loadButton_ = new QPushButton(QStringLiteral("&Load"), this);
+    loadButton_->setObjectName(QStringLiteral("button6057"));
+    loadButton_->setToolTip(text(kLoadTip));
+    connect(editButton_, &QPushButton::clicked, this, &CDialogSelOrdi::editComputers);
+    connect(loadButton_, &QPushButton::clicked, this, &CDialogSelOrdi::loadComputers);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(editButton_);
+    buttons->addWidget(loadButton_);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    layout->addStretch();
+
+    std::string list;
+    readStaForTab(defaultComputerFile(configFolder_), &list);
+    if (list.empty()) list = localComputerName;
+    defaultComputers_ = QString::fromStdString(list);
+    setComputers(defaultComputers_);
+}
+
+CDialogSelOrdi::~CDialogSelOrdi() = default;
+
+QString CDialogSelOrdi::checkedComputers() const {
+    std::vector<std::string> names;
+    for (const QString& name : grid_->checkList(0, kCheckListColumn).checkedTexts())
+        names.push_back(name.toStdString());
+    return QString::fromStdString(joinComputerList(takeEachOnce(names)));
+}
+
+void CDialogSelOrdi::setComputers(const QString& computers) {
+    CMyExtGridCellCheckListComboBox cell(CMyExtGridCellCheckListComboBox::Rules::Computers);
+    for (const std::string& name : splitComputerList(computers.toStdString()))
+        cell.addItem(QString::fromStdString(name), true);
+    grid_->setCheckList(0, kCheckListColumn, cell);
+}
+
+void CDialogSelOrdi::editComputers() {
+    CSelOrdi dialog(platform_, configFolder_, defaultComputers_, QString(), QString(), this,
+                    /*saveDefault=*/true);
+    if (dialog.exec() != QDialog::Accepted || dialog.computerList().isEmpty()) return;
+    defaultComputers_ = dialog.computerList();
+    setComputers(defaultComputers_);
+    emit defaultComputersChanged();
+}
+
+void CDialogSelOrdi::loadComputers() {
+    FileDialogs::Request request;
+    request.caption = text(kLoadTip);
+    request.filter = QStringLiteral("STA (*.sta *.STA);;All files (*)");
+    request.defaultSuffix = QStringLiteral("STA");
+    const QString path = trimmedBlanks(FileDialogs::openFileName(this, request));
+    if (path.isEmpty()) return;
+    // A file that cannot be read, or holds no computer, leaves the list as it was: the tab
+    // always has a computer to offer.
+    std::string list;
+    if (!readStaForTab(path.toStdString(), &list) || list.empty()) return;
+    defaultComputers_ = QString::fromStdString(list);
+    setComputers(defaultComputers_);
+    emit defaultComputersChanged();
+}
+
+}  // namespace calimor

@@ -1,0 +1,609 @@
+#include "network/sel_ordi.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <unordered_set>
+
+#include "network/computer_list.h"
+#include "platform/platform.h"
+#include "resources/main_strings.h"
+#include "workspace/file_dialogs.h"
+#include "workspace/messages.h"
+
+namespace calimor {
+namespace {
+
+using namespace platform;
+
+constexpr int kSelectionText = 35;   // the action's title and its OS list
+constexpr int kDefaultSelectionText = 50;
+constexpr const char* kWinLogonKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\WinLogon";
+// Blocks of the domain controller's computer accounts.
+constexpr std::uint32_t kAccountsPerCall = 5;
+constexpr std::uint32_t kAccountsBlockLength = 1024;
+
+QString text(int number) { return QString::fromStdString(mainString(number)); }
+
+const QString& alreadySelectedText() {
+    static const QString t = QStringLiteral("Workstation already selected!");
+    return t;
+}
+
+const QString& noComputerText() {
+    static const QString t = QStringLiteral("You must select at least one computer.");
+    return t;
+}
+
+// "%s" of `pattern` replaced by the arguments in turn.
+QString formatted(const QString& pattern, const QStringList& arguments) {
+    QString out;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == QLatin1Char('%') && i + 1 < pattern.size() && pattern[i + 1] == QLatin1Char('s')) {
+            if (next < arguments.size()) out += arguments[next++];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+QString trimmedBlanks(const QString& value) {
+    qsizetype from = 0, to = value.size();
+    while (from < to && (value[from] == QLatin1Char(' ') || value[from] == QLatin1Char('\t'))) ++from;
+    while (to > from && (value[to - 1] == QLatin1Char(' ') || value[to - 1] == QLatin1Char('\t'))) --to;
+    return value.mid(from, to - from);
+}
+
+// A computer name field: what is typed is upper case, as NetBIOS names are.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// An IPv4 address field: up to four dot-separated octets of 0 to 255.
+class AddressValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        const QStringList parts = input.split(QLatin1Char('.'));
+        if (parts.size() > 4) return Invalid;
+        bool complete = parts.size() == 4;
+        for (const QString& part : parts) {
+            if (part.isEmpty()) {
+                complete = false;
+                continue;
+            }
+            if (part.size() > 3) return Invalid;
+            bool ok = false;
+            const int value = part.toInt(&ok);
+            if (!ok || value < 0 || value > 255 || part.front() == QLatin1Char('+') ||
+                part.front() == QLatin1Char('-'))
+                return Invalid;
+        }
+        return complete ? Acceptable : Intermediate;
+    }
+};
+
+// The wait cursor while a list is filled from the network.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QPushButton* makeButton(const QString& label, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(label, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QListWidget* makeList(const QString& name, QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->setIconSize(QSize(16, 16));
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+QIcon pictureOf(int picture) {
+    return QApplication::style()->standardIcon(picture == CSelOrdi::kAccountPicture
+                                                   ? QStyle::SP_DriveNetIcon
+                                                   : QStyle::SP_ComputerIcon);
+}
+
+}  // namespace
+
+CSelOrdi::CSelOrdi(Platform& platform, std::string configFolder, const QString& computerList,
+                   const QString& actionTitle, const QString& actionOsList, QWidget* parent,
+                   bool saveDefault)
+    : QDialog(parent),
+      platform_(platform),
+      configFolder_(std::move(configFolder)),
+      computerList_(computerList.toUpper()),
+      actionTitle_(actionTitle),
+      actionOsList_(actionOsList),
+      saveDefault_(saveDefault) {
+    setObjectName(QStringLiteral("CSelOrdi"));
+    setWindowTitle(QStringLiteral("Selection of servers and workstations"));
+    buildControls();
+
+    // 1. Buttons and the radio.
+    moveButton_->setEnabled(false);
+    removeButton_->setEnabled(false);
+    addRangeButton_->setEnabled(false);
+    namesRadio_->setChecked(true);
+    updateRadios();
+
+    // 2. Domains, with the local computer's primary domain chosen.
+    fillDomains();
+    selectPrimaryDomain();
+
+    // 3. The list to start from.
+    saveButton_->setEnabled(false);
+    if (!computerList_.isEmpty()) {
+        for (const QString& name : computerList_.split(QLatin1Char(','))) {
+            const QString trimmed = trimmedBlanks(name);
+            if (!trimmed.isEmpty()) addEntry(selected_, trimmed, kBrowsePicture);
+        }
+        saveButton_->setEnabled(true);
+    }
+
+    // 4. The available computers of the chosen domain.
+    fillAvailable();
+
+    // 5. What the selection is for.
+    if (!actionTitle_.isEmpty()) {
+        information_->setText(formatted(text(kSelectionText), {actionTitle_, actionOsList_}));
+        osFilter_->setVisible(actionOsList_ != text(str::AllVersions));
+    } else {
+        information_->setText(text(kDefaultSelectionText));
+        osFilter_->setVisible(false);
+    }
+
+    connect(domains_, &QComboBox::currentIndexChanged, this, [this] { fillAvailable(); });
+    // The list always shows what the filter box says.
+    connect(osFilter_, &QCheckBox::toggled, this, [this] { fillAvailable(); });
+}
+
+CSelOrdi::~CSelOrdi() = default;
+
+void CSelOrdi::buildControls() {
+    auto* top = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    top->addLayout(columns);
+
+    // Left: names, ranges and the selected computers.
+    auto* left = new QGridLayout;
+    columns->addLayout(left, 1);
+    namesRadio_ = new QRadioButton(QStringLiteral("Computers:"), this);
+    namesRadio_->setObjectName(QStringLiteral("radio6006"));
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("edit6023"));
+    nameEdit_->setMaxLength(100);
+    nameEdit_->setValidator(new UpperCaseValidator(nameEdit_));
+    addNameButton_ = makeButton(QStringLiteral("&Add"), QStringLiteral("button1009"), this);
+    rangeRadio_ = new QRadioButton(QStringLiteral("IP address range:"), this);
+    rangeRadio_->setObjectName(QStringLiteral("radio6008"));
+    rangeStart_ = new QLineEdit(this);
+    rangeStart_->setObjectName(QStringLiteral("address1171"));
+    rangeStart_->setValidator(new AddressValidator(rangeStart_));
+    rangeEnd_ = new QLineEdit(this);
+    rangeEnd_->setObjectName(QStringLiteral("address1172"));
+    rangeEnd_->setValidator(new AddressValidator(rangeEnd_));
+    addRangeButton_ = makeButton(QStringLiteral("A&dd"), QStringLiteral("button1012"), this);
+    auto* radios = new QButtonGroup(this);
+    radios->addButton(namesRadio_);
+    radios->addButton(rangeRadio_);
+    left->addWidget(namesRadio_, 0, 0, 1, 3);
+    left->addWidget(nameEdit_, 1, 0, 1, 2);
+    left->addWidget(addNameButton_, 1, 2);
+    left->addWidget(rangeRadio_, 2, 0, 1, 3);
+    left->addWidget(rangeStart_, 3, 0);
+    left->addWidget(rangeEnd_, 3, 1);
+    left->addWidget(addRangeButton_, 3, 2);
+    left->addWidget(new QLabel(QStringLiteral("Selected computers:"), this), 4, 0, 1, 3);
+    selected_ = makeList(QStringLiteral("list1006"), this);
+    left->addWidget(selected_, 5, 0, 1, 3);
+
+    // Middle: moving, loading and saving.
+    auto* middle = new QVBoxLayout;
+    columns->addLayout(middle);
+    middle->addStretch();
+    QStyle* style = this->style();
+    moveButton_ = makeButton(QString(), QStringLiteral("button6021"), this);
+    moveButton_->setIcon(style->standardIcon(QStyle::SP_ArrowLeft));
+    moveButton_->setToolTip(QStringLiteral("Add"));
+    removeButton_ = makeButton(QString(), QStringLiteral("button1011"), this);
+    removeButton_->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
+    removeButton_->setToolTip(QStringLiteral("Remove"));
+    loadButton_ = makeButton(QString(), QStringLiteral("button1010"), this);
+    loadButton_->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+    loadButton_->setToolTip(text(302));
+    saveButton_ = makeButton(QString(), QStringLiteral("button1015"), this);
+    saveButton_->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+    saveButton_->setToolTip(QStringLiteral("Save the selection of computers"));
+    for (QPushButton* b : {moveButton_, removeButton_, loadButton_, saveButton_}) middle->addWidget(b);
+    middle->addStretch();
+
+    // Right: the domain and its computers.
+    auto* right = new QVBoxLayout;
+    columns->addLayout(right, 1);
+    domains_ = new QComboBox(this);
+    domains_->setObjectName(QStringLiteral("combo6031"));
+    right->addWidget(domains_);
+    available_ = makeList(QStringLiteral("list1004"), this);
+    right->addWidget(available_);
+    osFilter_ = new QCheckBox(QStringLiteral("Filter by OS managed by the action"), this);
+    osFilter_->setObjectName(QStringLiteral("check6043"));
+    right->addWidget(osFilter_);
+
+    auto* group = new QGroupBox(QStringLiteral("Informations :"), this);
+    auto* groupLayout = new QVBoxLayout(group);
+    information_ = new QLabel(group);
+    information_->setObjectName(QStringLiteral("text6042"));
+    information_->setWordWrap(true);
+    groupLayout->addWidget(information_);
+    top->addWidget(group);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
+    top->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSelOrdi::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CSelOrdi::reject);
+
+    connect(namesRadio_, &QRadioButton::toggled, this, [this] { updateRadios(); });
+    connect(addNameButton_, &QPushButton::clicked, this, &CSelOrdi::addName);
+    connect(nameEdit_, &QLineEdit::returnPressed, this, &CSelOrdi::addName);
+    connect(addRangeButton_, &QPushButton::clicked, this, &CSelOrdi::addRange);
+    connect(moveButton_, &QPushButton::clicked, this, [this] { moveToSelected(false); });
+    connect(removeButton_, &QPushButton::clicked, this, &CSelOrdi::removeFromSelected);
+    connect(loadButton_, &QPushButton::clicked, this, &CSelOrdi::loadList);
+    connect(saveButton_, &QPushButton::clicked, this, &CSelOrdi::saveList);
+    connect(available_, &QListWidget::itemDoubleClicked, this, [this] { moveToSelected(true); });
+    connect(selected_, &QListWidget::itemDoubleClicked, this, &CSelOrdi::removeFromSelected);
+    connect(available_, &QListWidget::itemSelectionChanged, this, &CSelOrdi::updateMoveButtons);
+    connect(selected_, &QListWidget::itemSelectionChanged, this, &CSelOrdi::updateMoveButtons);
+    connect(available_, &QListWidget::customContextMenuRequested, this, &CSelOrdi::availableMenu);
+    connect(selected_, &QListWidget::customContextMenuRequested, this, &CSelOrdi::selectedMenu);
+}
+
+// --- Lists -----------------------------------------------------------------------------------
+
+QListWidgetItem* CSelOrdi::addEntry(QListWidget* list, const QString& name, int picture) {
+    auto* item = new QListWidgetItem(pictureOf(picture), name, list);
+    item->setData(Qt::UserRole, picture);
+    return item;
+}
+
+QStringList CSelOrdi::selectedComputers() const {
+    QStringList names;
+    for (int i = 0; i < selected_->count(); ++i) names << selected_->item(i)->text();
+    return names;
+}
+
+QStringList CSelOrdi::availableComputers() const {
+    QStringList names;
+    for (int i = 0; i < available_->count(); ++i) names << available_->item(i)->text();
+    return names;
+}
+
+bool CSelOrdi::isSelected(const QString& name) const {
+    for (int i = 0; i < selected_->count(); ++i)
+        if (selected_->item(i)->text() == name) return true;
+    return false;
+}
+
+std::vector<std::string> CSelOrdi::selectedNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < selected_->count(); ++i) {
+        const QString name = selected_->item(i)->text();
+        if (!name.isEmpty()) names.push_back(name.toStdString());
+    }
+    return names;
+}
+
+void CSelOrdi::updateRadios() {
+    const bool names = namesRadio_->isChecked();
+    nameEdit_->setEnabled(names);
+    addNameButton_->setEnabled(names);
+    rangeStart_->setEnabled(!names);
+    rangeEnd_->setEnabled(!names);
+    addRangeButton_->setEnabled(!names);
+}
+
+void CSelOrdi::updateMoveButtons() {
+    moveButton_->setEnabled(!available_->selectedItems().isEmpty());
+    removeButton_->setEnabled(!selected_->selectedItems().isEmpty());
+}
+
+// --- The network -----------------------------------------------------------------------------
+
+void CSelOrdi::fillDomains() {
+    std::vector<ServerInfo101> entries;
+    const int rc = platform_.network().serverEnum(101, sv::DomainEnum, {}, &entries);
+    if (rc != err::Success && rc != err::MoreData) return;
+    for (const ServerInfo101& entry : entries) domains_->addItem(QString::fromStdString(entry.name));
+}
+
+void CSelOrdi::selectPrimaryDomain() {
+    std::string primary;
+    Registry& registry = platform_.registry();
+    HKey machine = HKeyNone, key = HKeyNone;
+    if (registry.connectRegistry({}, HKeyLocalMachine, &machine) == err::Success) {
+        if (registry.openKey(machine, kWinLogonKey, reg::KeyRead, &key) == err::Success) {
+            std::uint32_t type = 0, size = 0;
+            if (registry.queryValue(key, "CachePrimaryDomain", &type, nullptr, &size) == err::Success &&
+                (type == reg::Sz || type == reg::ExpandSz) && size > 0 && size <= 4096) {
+                std::vector<std::uint8_t> data(size);
+                if (registry.queryValue(key, "CachePrimaryDomain", &type, data.data(), &size) ==
+                    err::Success) {
+                    primary.assign(reinterpret_cast<const char*>(data.data()), std::min<std::size_t>(size, data.size()));
+                    primary = primary.substr(0, primary.find('\0'));
+                }
+            }
+            registry.closeKey(key);
+        }
+        registry.closeKey(machine);
+    }
+    const QSignalBlocker quiet(domains_);
+    const int index = primary.empty() ? -1
+                                      : domains_->findText(QString::fromStdString(primary),
+                                                           Qt::MatchFixedString);
+    domains_->setCurrentIndex(index >= 0 ? index : (domains_->count() > 0 ? 0 : -1));
+}
+
+void CSelOrdi::fillAvailable() {
+    if (domains_->count() == 0) return;
+    const WaitCursor wait;
+    available_->clear();
+    available_->hide();
+
+    NetworkManagement& network = platform_.network();
+    const std::string domain = domains_->currentText().toStdString();
+    std::vector<ServerInfo101> entries;
+    const int rc = network.serverEnum(101, sv::All, domain, &entries);
+    if ((rc == err::Success || rc == err::MoreData) && !entries.empty()) {
+        std::string controller;
+        if (network.getDcName({}, domain, &controller) != err::Success) controller.clear();
+
+        const bool filter = osFilter_->isChecked();
+        const std::string osList = actionOsList_.toStdString();
+        std::string excluded;
+        for (const ServerInfo101& entry : entries) {
+            const QString name = QString::fromStdString(entry.name);
+            if (!(entry.type & sv::Nt)) {
+                excluded += ';' + entry.name + ';';
+                continue;
+            }
+            if (filter &&
+                osList.find(osNameOf(entry.type, entry.versionMajor, entry.versionMinor)) == std::string::npos)
+                continue;
+            if (!isSelected(name)) addEntry(available_, name, kBrowsePicture);
+        }
+        if (!controller.empty()) readControllerAccounts(controller, excluded);
+    }
+    available_->show();
+}
+
+void CSelOrdi::readControllerAccounts(const std::string& controller, const std::string& excluded) {
+    NetworkManagement& network = platform_.network();
+    std::unordered_set<std::string> listed;
+    for (int i = 0; i < available_->count(); ++i) listed.insert(available_->item(i)->text().toStdString());
+
+    std::uint32_t index = 0;
+    while (true) {
+        std::vector<NetDisplayMachine> block;
+        const int rc = network.queryDisplayInformation(controller, 2, index, kAccountsPerCall,
+                                                       kAccountsBlockLength, &block);
+        if (rc != err::Success && rc != err::MoreData) return;
+        for (const NetDisplayMachine& account : block) {
+            std::string name = account.name;
+            if (!name.empty()) name.pop_back();  // the "$" of a computer account
+            const QString shown = QString::fromStdString(name);
+            if (listed.count(name) || isSelected(shown) || excluded.find(';' + name + ';') != std::string::npos)
+                continue;
+            addEntry(available_, shown, kAccountPicture);
+            listed.insert(name);
+        }
+        // A block that does not move the index on would be asked for again and again.
+        if (rc != err::MoreData || block.empty() || block.back().nextIndex <= index) return;
+        index = block.back().nextIndex;
+    }
+}
+
+// --- Adding and removing ---------------------------------------------------------------------
+
+void CSelOrdi::addName() {
+    if (!namesRadio_->isChecked()) return;
+    const QString name = trimmedBlanks(nameEdit_->text());
+    if (!name.isEmpty()) {
+        if (isSelected(name)) {
+            Messages::error(this, alreadySelectedText());
+        } else {
+            addEntry(selected_, name, kBrowsePicture);
+            saveButton_->setEnabled(true);
+            nameEdit_->clear();
+            fillAvailable();
+        }
+    }
+    nameEdit_->setFocus();
+}
+
+void CSelOrdi::addRange() {
+    if (!rangeRadio_->isChecked()) return;
+    const auto start = parseAddressField(rangeStart_->text().toStdString());
+    const auto end = parseAddressField(rangeEnd_->text().toStdString());
+    if (!start || !end) return;
+    const std::uint64_t count = addressRangeCount(*start, *end);
+    if (count == 0) return;
+    if (count > kMaxAddressRange) {
+        Messages::error(this, QStringLiteral("The range holds %1 addresses: at most %2 can be added at once.")
+                                  .arg(count).arg(kMaxAddressRange));
+        return;
+    }
+    for (const std::string& address : addressRange(*start, *end))
+        addEntry(selected_, QString::fromStdString(address), kBrowsePicture);
+    saveButton_->setEnabled(true);
+}
+
+void CSelOrdi::moveToSelected(bool firstOnly) {
+    QList<QListWidgetItem*> items;
+    for (int i = 0; i < available_->count(); ++i)
+        if (available_->item(i)->isSelected()) items << available_->item(i);
+    if (items.isEmpty()) return;
+    if (firstOnly) items = items.mid(0, 1);
+    for (QListWidgetItem* item : items) {
+        const int row = available_->row(item);
+        QListWidgetItem* taken = available_->takeItem(row);
+        selected_->addItem(taken);
+        taken->setSelected(false);
+    }
+    saveButton_->setEnabled(true);
+    updateMoveButtons();
+}
+
+void CSelOrdi::removeFromSelected() {
+    QString last;
+    bool removed = false;
+    for (int i = selected_->count() - 1; i >= 0; --i) {
+        if (!selected_->item(i)->isSelected()) continue;
+        QListWidgetItem* item = selected_->takeItem(i);
+        if (!removed) last = item->text();  // the last one in list order
+        removed = true;
+        delete item;
+    }
+    if (!removed) return;
+    nameEdit_->setText(last);
+    fillAvailable();
+    updateMoveButtons();
+}
+
+// --- Context menus ---------------------------------------------------------------------------
+
+namespace {
+
+// Selects the entry under the pointer unless it already is; returns whether there is one.
+bool selectUnderPointer(QListWidget* list, const QPoint& pos) {
+    QListWidgetItem* item = list->itemAt(pos);
+    if (!item) return false;
+    if (!item->isSelected()) {
+        list->clearSelection();
+        item->setSelected(true);
+    }
+    list->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    return true;
+}
+
+QAction* addMenuCommand(QMenu* menu, const QString& label, int command) {
+    QAction* action = menu->addAction(label);
+    action->setObjectName(QStringLiteral("command%1").arg(command));
+    action->setData(command);
+    return action;
+}
+
+// Shows a menu of one command at `pos` of the list; true when the command was chosen.
+bool runOneCommandMenu(QWidget* parent, QListWidget* list, const QPoint& pos, const QString& label,
+                       int command, bool enabled) {
+    QMenu menu(parent);
+    menu.setObjectName(QStringLiteral("menu122"));
+    QAction* action = addMenuCommand(&menu, label, command);
+    action->setEnabled(enabled);
+    bool chosen = false;
+    QObject::connect(action, &QAction::triggered, &menu, [&chosen] { chosen = true; });
+    menu.exec(list->viewport()->mapToGlobal(pos));
+    return chosen;
+}
+
+}  // namespace
+
+void CSelOrdi::availableMenu(const QPoint& pos) {
+    selectUnderPointer(available_, pos);
+    QPointer<CSelOrdi> self(this);
+    const bool chosen = runOneCommandMenu(this, available_, pos, QStringLiteral("&Add"), 6021,
+                                          !available_->selectedItems().isEmpty());
+    if (self && chosen) moveToSelected(false);
+}
+
+void CSelOrdi::selectedMenu(const QPoint& pos) {
+    if (!selectUnderPointer(selected_, pos)) return;
+    QPointer<CSelOrdi> self(this);
+    const bool chosen = runOneCommandMenu(this, selected_, pos, QStringLiteral("&Remove"), 1011, true);
+    if (self && chosen) removeFromSelected();
+}
+
+// --- Files -----------------------------------------------------------------------------------
+
+void CSelOrdi::loadList() {
+    FileDialogs::Request request;
+    request.caption = text(302);
+    request.filter = QStringLiteral("STA (*.sta *.STA);;All files (*)");
+    request.defaultSuffix = QStringLiteral("STA");
+    const QString path = trimmedBlanks(FileDialogs::openFileName(this, request));
+    if (path.isEmpty()) return;
+    std::vector<std::string> names;
+    if (!readStaForDialog(path.toStdString(), &names)) return;
+    selected_->clear();
+    for (const std::string& name : names) {
+        const QString shown = QString::fromStdString(name);
+        addEntry(selected_, shown, kBrowsePicture);
+        for (int i = available_->count() - 1; i >= 0; --i)
+            if (available_->item(i)->text() == shown) delete available_->takeItem(i);
+    }
+    updateMoveButtons();
+}
+
+void CSelOrdi::saveList() {
+    const std::vector<std::string> names = selectedNames();
+    if (names.empty()) {
+        Messages::error(this, noComputerText());
+        return;
+    }
+    FileDialogs::Request request;
+    request.caption = QStringLiteral("Save the selection of computers");
+    request.filter = QStringLiteral("STA (*.sta);;All files (*)");
+    request.defaultSuffix = QStringLiteral("sta");
+    const QString path = trimmedBlanks(FileDialogs::saveFileName(this, request));
+    if (path.isEmpty()) return;
+    writeStaFile(path.toStdString(), names);
+}
+
+// --- OK --------------------------------------------------------------------------------------
+
+void CSelOrdi::accept() {
+    const std::vector<std::string> names = selectedNames();
+    if (names.empty()) {
+        Messages::error(this, noComputerText());
+        return;
+    }
+    computerList_ = QString::fromStdString(joinComputerList(names));
+    firstComputer_ = QString::fromStdString(names.front());
+    if (saveDefault_) writeStaFile(defaultComputerFile(configFolder_), names);
+    QDialog::accept();
+}
+
+}  // namespace calimor

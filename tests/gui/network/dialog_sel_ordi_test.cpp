@@ -1,0 +1,163 @@
+// The "Computers" tab: its default list, the check-list rule, Edit and Load.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QTest>
+
+#include "gui_harness.h"
+#include "network/dialog_sel_ordi.h"
+#include "network/sel_ordi.h"
+#include "network_fixture.h"
+#include "resources/main_strings.h"
+#include "workspace/file_dialogs.h"
+#include "workspace/grid_delegate.h"
+#include "workspace/workspace_grid.h"
+
+namespace calimor::test {
+namespace {
+
+struct Tab {
+    explicit Tab(NetworkFixture& f) : tab(*f.platform, f.configFolder, "CONSOLE") {
+        tab.resize(500, 200);
+        tab.show();
+        if (!QTest::qWaitForWindowExposed(&tab)) ADD_FAILURE() << "the tab was not shown";
+    }
+    QStringList items() const {
+        QStringList texts;
+        for (const auto& item : tab.grid()->checkList(0, CDialogSelOrdi::kCheckListColumn).items())
+            texts << item.text + (item.checked ? QString() : QStringLiteral("(-)"));
+        return texts;
+    }
+    void click(const char* name) { ASSERT_TRUE(harness::clickButton(&tab, QLatin1String(name))) << name; }
+
+    CDialogSelOrdi tab;
+};
+
+TEST(ComputersTab, StartsFromTheDefaultFileOrTheLocalComputer) {
+    const struct {
+        const char* what;
+        const char* content;  // nullptr: no file
+        const char* list;
+    } cases[] = {
+        {"no file", nullptr, "CONSOLE"},
+        {"an empty file", "", "CONSOLE"},
+        {"blank lines only", "\r\n\r\n", "CONSOLE"},
+        {"two names", "PC1\r\nPC2\r\n", "PC1,PC2"},
+        {"the tab's reader", ";x\r\n\r\n  PC1  \r\n", ";x,  PC1  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetworkFixture f;
+        if (c.content) f.writeFile(f.defaultFile(), c.content);
+        Tab t(f);
+        EXPECT_EQ(t.tab.defaultComputers(), QLatin1String(c.list));
+        EXPECT_EQ(t.items(), QString::fromLatin1(c.list).split(QLatin1Char(',')));
+        EXPECT_EQ(t.tab.checkedComputers(), QLatin1String(c.list));
+    }
+    NetworkFixture f;
+    Tab t(f);
+    EXPECT_EQ(t.tab.findChild<QAbstractButton*>(QStringLiteral("button6058"))->toolTip().toStdString(),
+              mainString(237));
+    EXPECT_EQ(t.tab.findChild<QAbstractButton*>(QStringLiteral("button6057"))->toolTip().toStdString(),
+              mainString(302));
+}
+
+TEST(ComputersTab, TheOnlyCheckedNameStaysAndATwiceListedNameIsHandedOnOnce) {
+    NetworkFixture f;
+    Tab t(f);
+    t.tab.setComputers(QStringLiteral("PC1,PC2,PC1"));
+    EXPECT_EQ(t.tab.checkedComputers(), QStringLiteral("PC1,PC2"));
+
+    WorkspaceGrid* grid = t.tab.grid();
+    harness::clickCell(grid, 0, CDialogSelOrdi::kCheckListColumn, harness::CellSpot::DropButton);
+    CheckListComboEditor* editor = nullptr;
+    ASSERT_TRUE(harness::waitFor([&] {
+        editor = grid->viewport()->findChild<CheckListComboEditor*>();
+        return editor && editor->view()->isVisible();
+    }));
+    QAbstractItemView* view = editor->view();
+    auto clickItem = [view](int item) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(item, 0)).center());
+    };
+    const struct {
+        int item;
+        const char* checked;
+    } clicks[] = {
+        {0, "PC2,PC1"},
+        {1, "PC1"},
+        {2, "PC1"},  // the only checked name cannot be unchecked
+        {0, "PC1"},  // checked again: the same name, handed on once
+        {2, "PC1"},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.item);
+        clickItem(c.item);
+        EXPECT_EQ(t.tab.checkedComputers(), QLatin1String(c.checked));
+    }
+    EXPECT_EQ(t.items(), QStringList({QStringLiteral("PC1"), QStringLiteral("PC2(-)"), QStringLiteral("PC1(-)")}));
+}
+
+TEST(ComputersTab, EditRewritesTheDefaultFileOnOkOnly) {
+    NetworkFixture f;
+    Tab t(f);
+    harness::rejectNextModal();
+    t.click("button6058");
+    EXPECT_EQ(t.tab.defaultComputers(), QStringLiteral("CONSOLE"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(f.defaultFile())));
+
+    QString information;
+    harness::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CSelOrdi*>(modal);
+        if (!dialog) return modal->close(), void();
+        information = dialog->findChild<QWidget*>(QStringLiteral("text6042"))->property("text").toString();
+        typeInto(dialog, QStringLiteral("edit6023"), QStringLiteral("pc5"));
+        harness::clickButton(dialog, QStringLiteral("button1009"));
+        dialog->accept();
+    });
+    t.click("button6058");
+    EXPECT_EQ(information.toStdString(), mainString(50));
+    EXPECT_EQ(t.tab.defaultComputers(), QStringLiteral("CONSOLE,PC5"));
+    EXPECT_EQ(t.items(), QStringList({QStringLiteral("CONSOLE"), QStringLiteral("PC5")}));
+    EXPECT_EQ(f.readFile(f.defaultFile()), "CONSOLE\r\nPC5\r\n");
+
+    // The next tab starts from the file Edit wrote.
+    Tab next(f);
+    EXPECT_EQ(next.tab.checkedComputers(), QStringLiteral("CONSOLE,PC5"));
+}
+
+TEST(ComputersTab, LoadTakesAFileWithTheTabsReaderAndLeavesTheDefaultFile) {
+    NetworkFixture f;
+    f.writeFile(f.defaultFile(), "PC1\r\n");
+    Tab t(f);
+    const std::string list = f.file("other.sta");
+    const std::string empty = f.file("empty.sta");
+    f.writeFile(list, ";x\r\n\r\n  PC7  \r\nPC8\r\nPC8\r\n");
+    f.writeFile(empty, "\r\n");
+    const struct {
+        std::string answer;  // the file dialog's answer; empty: Cancel
+        const char* list;
+    } cases[] = {
+        {"  " + list + "  ", ";x,  PC7  ,PC8,PC8"},
+        {"", ";x,  PC7  ,PC8,PC8"},
+        {f.file("missing.sta"), ";x,  PC7  ,PC8,PC8"},  // cannot be opened: kept
+        {empty, ";x,  PC7  ,PC8,PC8"},                  // no computer in it: kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        FileDialogs::setNextFileName(QString::fromStdString(c.answer));
+        t.click("button6057");
+        EXPECT_EQ(t.tab.defaultComputers(), QLatin1String(c.list));
+        EXPECT_EQ(FileDialogs::pendingFileNames(), 0);
+    }
+    EXPECT_EQ(t.tab.checkedComputers(), QStringLiteral(";x,  PC7  ,PC8"));
+    EXPECT_EQ(f.readFile(f.defaultFile()), "PC1\r\n");
+    ASSERT_FALSE(FileDialogs::asked().isEmpty());
+    EXPECT_EQ(FileDialogs::asked()[0].kind, FileDialogs::Kind::Open);
+    EXPECT_EQ(FileDialogs::asked()[0].request.defaultSuffix, QStringLiteral("STA"));
+}
+
+}  // namespace
+}  // namespace calimor::test

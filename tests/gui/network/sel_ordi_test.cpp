@@ -1,0 +1,357 @@
+// The selection dialog "Selection of servers and workstations", driven through its controls on
+// the fixture's lab.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "gui_harness.h"
+#include "network/sel_ordi.h"
+#include "network_fixture.h"
+#include "resources/main_strings.h"
+#include "workspace/file_dialogs.h"
+#include "workspace/messages.h"
+
+namespace calimor::test {
+namespace {
+
+const QString kAlreadySelected = QStringLiteral("Workstation already selected!");
+const QString kNoComputer = QStringLiteral("You must select at least one computer.");
+
+struct Dialog {
+    Dialog(NetworkFixture& f, const QString& list, const QString& title = {}, const QString& osList = {},
+           bool saveDefault = false)
+        : dialog(*f.platform, f.configFolder, list, title, osList, nullptr, saveDefault) {
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog)) ADD_FAILURE() << "the dialog was not shown";
+    }
+    QListWidget* selected() { return dialog.findChild<QListWidget*>(QStringLiteral("list1006")); }
+    QListWidget* available() { return dialog.findChild<QListWidget*>(QStringLiteral("list1004")); }
+    QComboBox* domains() { return dialog.findChild<QComboBox*>(QStringLiteral("combo6031")); }
+    QLineEdit* field(const char* name) { return dialog.findChild<QLineEdit*>(QLatin1String(name)); }
+    QAbstractButton* button(const char* name) { return dialog.findChild<QAbstractButton*>(QLatin1String(name)); }
+    QCheckBox* osFilter() { return dialog.findChild<QCheckBox*>(QStringLiteral("check6043")); }
+    QString information() { return dialog.findChild<QLabel*>(QStringLiteral("text6042"))->text(); }
+    void click(const char* name) {
+        QAbstractButton* b = button(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+    }
+    void pressOk() {
+        auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, ok->rect().center());
+    }
+    void addName(const QString& typed) {
+        typeInto(&dialog, QStringLiteral("edit6023"), typed);
+        click("button1009");
+    }
+    void addRange(const QString& start, const QString& end) {
+        click("radio6008");
+        typeInto(&dialog, QStringLiteral("address1171"), start);
+        typeInto(&dialog, QStringLiteral("address1172"), end);
+        click("button1012");
+    }
+
+    CSelOrdi dialog;
+};
+
+QStringList split(const char* list) {
+    const QString text = QString::fromLatin1(list);
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
+}
+
+void rightClickEntry(QListWidget* list, const QString& text) {
+    QListWidgetItem* item = list->findItems(text, Qt::MatchExactly).value(0);
+    ASSERT_NE(item, nullptr) << text.toStdString();
+    const QPoint point = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, point);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(list->viewport(), &event);
+}
+
+TEST(SelOrdi, StartsWithTheUpperCasedListTheNameRadioAndNothingToMove) {
+    NetworkFixture f;
+    Dialog d(f, QStringLiteral("xp1, ws9 ,10.0.0.1,xp1"));
+    EXPECT_EQ(entries(d.selected()), split("XP1,WS9,10.0.0.1,XP1"));
+    EXPECT_TRUE(d.field("edit6023")->isEnabled());
+    EXPECT_FALSE(d.field("address1171")->isEnabled());
+    EXPECT_FALSE(d.button("button1012")->isEnabled());
+    EXPECT_FALSE(d.button("button6021")->isEnabled());
+    EXPECT_FALSE(d.button("button1011")->isEnabled());
+    EXPECT_TRUE(d.button("button1015")->isEnabled());
+    EXPECT_EQ(d.dialog.windowTitle(), QStringLiteral("Selection of servers and workstations"));
+
+    Dialog empty(f, QString());
+    EXPECT_TRUE(entries(empty.selected()).isEmpty());
+    EXPECT_FALSE(empty.button("button1015")->isEnabled());
+}
+
+TEST(SelOrdi, RangesRunEachOctetFromItsStartToItsEnd) {
+    const struct {
+        const char* start;
+        const char* end;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"10.0.1.5", "10.0.2.7", "", "10.0.1.5,10.0.1.6,10.0.1.7,10.0.2.5,10.0.2.6,10.0.2.7"},
+        {"192.168.1.10", "192.168.2.5", "", ""},        // last octet 10 above 5
+        {"10.0.2.1", "10.0.1.9", "", ""},               // third octet above
+        {"10.1.0.1", "10.0.5.9", "", ""},               // second octet above
+        {"11.0.0.1", "10.0.0.9", "", ""},               // first octet above
+        {"10.0.0.7", "10.0.0.7", "", "10.0.0.7"},
+        {"0.0.0.0", "10.0.0.7", "", ""},                // counts as empty
+        {"", "10.0.0.7", "", ""},
+        {"10.0.0.7", "", "", ""},
+        {"10.0.0.1", "10.0.0.3", "10.0.0.2", "10.0.0.2,10.0.0.1,10.0.0.2,10.0.0.3"},  // duplicates kept
+        {"10.0.0.0", "10.1.255.255", "PC1", "PC1"},     // 131072 addresses: refused
+    };
+    NetworkFixture f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " - " << c.end);
+        Messages::reset();
+        Messages::setNextAnswer(QMessageBox::Ok);
+        Dialog d(f, QString::fromLatin1(c.before));
+        d.addRange(QString::fromLatin1(c.start), QString::fromLatin1(c.end));
+        EXPECT_EQ(entries(d.selected()), split(c.after));
+        const bool added = QLatin1String(c.after) != QLatin1String(c.before);
+        EXPECT_EQ(d.button("button1015")->isEnabled(), added || *c.before);
+        const bool refused = QLatin1String(c.end) == QLatin1String("10.1.255.255");
+        EXPECT_EQ(Messages::asked().size(), refused ? 1 : 0);
+    }
+}
+
+TEST(SelOrdi, TypedNamesAreUpperCasedTrimmedAndNeverTwice) {
+    NetworkFixture f;
+    Dialog d(f, QStringLiteral("ws9"));
+    const struct {
+        const char* typed;
+        const char* selected;
+        const char* message;  // empty: none
+        const char* fieldAfter;
+    } steps[] = {
+        {"  xp1  ", "WS9,XP1", "", ""},
+        {"Xp1", "WS9,XP1", "Workstation already selected!", "XP1"},
+        {"ws9", "WS9,XP1", "Workstation already selected!", "WS9"},
+        {"   ", "WS9,XP1", "", ""},
+        {"pc-new", "WS9,XP1,PC-NEW", "", ""},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.typed);
+        Messages::reset();
+        if (*s.message) Messages::setNextAnswer(QMessageBox::Ok);
+        d.addName(QString::fromLatin1(s.typed));
+        EXPECT_EQ(entries(d.selected()), split(s.selected));
+        EXPECT_EQ(askedMessages(), *s.message ? QStringList{QString::fromLatin1(s.message)} : QStringList());
+        EXPECT_EQ(d.field("edit6023")->text().trimmed(), QString::fromLatin1(s.fieldAfter));
+        EXPECT_TRUE(d.field("edit6023")->hasFocus());
+    }
+    // XP1 came from the browse list: once selected it is no longer available.
+    EXPECT_FALSE(entries(d.available()).contains(QStringLiteral("XP1")));
+    EXPECT_TRUE(entries(d.available()).contains(QStringLiteral("VISTA1")));
+}
+
+TEST(SelOrdi, ADomainOffersItsNtComputersThenTheControllersOtherAccounts) {
+    const QString title = QStringLiteral("Hide the clock");
+    const struct {
+        const char* osList;
+        bool filter;
+        const char* browse;    // picture 4, in the browse list's order
+        const char* accounts;  // picture 5, from the controller
+    } cases[] = {
+        {"Windows XP, Windows VISTA", false, "CONSOLE,DC1,NT4WS,SRV2K,VISTA1", "HIDDEN,LAPTOP1"},
+        // NT4WS has no OS name and passes every filter; the computers filtered out of the browse
+        // list come back as accounts, W98 (not NT) never does.
+        {"Windows XP, Windows VISTA", true, "CONSOLE,NT4WS,VISTA1", "DC1,HIDDEN,LAPTOP1,SRV2K"},
+        {"Windows 2003", true, "DC1,NT4WS", "CONSOLE,HIDDEN,LAPTOP1,SRV2K,VISTA1"},
+        {"Windows 2000, Windows NT", true, "NT4WS,SRV2K", "CONSOLE,DC1,HIDDEN,LAPTOP1,VISTA1"},
+    };
+    NetworkFixture f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.osList << (c.filter ? " filtered" : ""));
+        Dialog d(f, QStringLiteral("xp1"), title, QString::fromLatin1(c.osList));
+        EXPECT_EQ(d.domains()->currentText(), QStringLiteral("TESTDOM"));
+        ASSERT_TRUE(d.osFilter()->isVisible());
+        if (c.filter) d.click("check6043");
+        QStringList expected = split(c.browse) + split(c.accounts);
+        QList<int> expectedPictures;
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            expectedPictures << (i < split(c.browse).size() ? CSelOrdi::kBrowsePicture : CSelOrdi::kAccountPicture);
+        EXPECT_EQ(entries(d.available()), expected);
+        EXPECT_EQ(pictures(d.available()), expectedPictures);
+        if (c.filter) {  // and back to the whole domain
+            d.click("check6043");
+            EXPECT_EQ(entries(d.available()), split("CONSOLE,DC1,NT4WS,SRV2K,VISTA1,HIDDEN,LAPTOP1"));
+        }
+    }
+}
+
+TEST(SelOrdi, ThePrimaryDomainIsChosenFirstAndAnotherDomainRefillsTheList) {
+    NetworkFixture f;
+    {
+        Dialog d(f, QString());
+        EXPECT_EQ(d.domains()->currentText(), QStringLiteral("TESTDOM"));
+        d.domains()->setCurrentIndex(d.domains()->findText(QStringLiteral("ALPHA")));
+        EXPECT_EQ(entries(d.available()), split("A1"));  // ALPHA has no controller
+    }
+    std::string error;
+    ASSERT_TRUE(f.lab->setValue("CONSOLE",
+                                "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\WinLogon",
+                                "CachePrimaryDomain", platform::reg::Sz, std::string("NOSUCH", 7), &error));
+    Dialog d(f, QString());
+    EXPECT_EQ(d.domains()->currentText(), QStringLiteral("ALPHA"));
+    EXPECT_EQ(entries(d.available()), split("A1"));
+}
+
+TEST(SelOrdi, ComputersMoveBetweenTheListsByButtonsDoubleClicksAndMenus) {
+    NetworkFixture f;
+    Dialog d(f, QString());
+    EXPECT_FALSE(d.button("button1015")->isEnabled());
+
+    selectEntries(d.available(), {QStringLiteral("VISTA1"), QStringLiteral("DC1")});
+    EXPECT_TRUE(d.button("button6021")->isEnabled());
+    d.click("button6021");
+    EXPECT_EQ(entries(d.selected()), split("DC1,VISTA1"));
+    EXPECT_FALSE(entries(d.available()).contains(QStringLiteral("DC1")));
+    EXPECT_TRUE(d.button("button1015")->isEnabled());
+    EXPECT_FALSE(d.button("button6021")->isEnabled());
+
+    QListWidgetItem* nt4 = d.available()->findItems(QStringLiteral("NT4WS"), Qt::MatchExactly).value(0);
+    ASSERT_NE(nt4, nullptr);
+    const QPoint point = d.available()->visualItemRect(nt4).center();
+    QTest::mouseClick(d.available()->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseDClick(d.available()->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    EXPECT_EQ(entries(d.selected()), split("DC1,VISTA1,NT4WS"));
+
+    QStringList seen;
+    harness::chooseInNextPopup(6021, &seen);
+    rightClickEntry(d.available(), QStringLiteral("LAPTOP1"));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("&Add")});
+    EXPECT_EQ(entries(d.selected()), split("DC1,VISTA1,NT4WS,LAPTOP1"));
+
+    // Taking back: the last one removed goes to the name field, the others return to the list.
+    selectEntries(d.selected(), {QStringLiteral("DC1"), QStringLiteral("NT4WS")});
+    EXPECT_TRUE(d.button("button1011")->isEnabled());
+    d.click("button1011");
+    EXPECT_EQ(entries(d.selected()), split("VISTA1,LAPTOP1"));
+    EXPECT_EQ(d.field("edit6023")->text(), QStringLiteral("NT4WS"));
+    EXPECT_EQ(entries(d.available()), split("CONSOLE,DC1,NT4WS,SRV2K,XP1,HIDDEN"));
+
+    harness::chooseInNextPopup(1011, &seen);
+    rightClickEntry(d.selected(), QStringLiteral("LAPTOP1"));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("&Remove")});
+    EXPECT_EQ(entries(d.selected()), split("VISTA1"));
+    EXPECT_EQ(d.field("edit6023")->text(), QStringLiteral("LAPTOP1"));
+    EXPECT_TRUE(entries(d.available()).contains(QStringLiteral("LAPTOP1")));
+}
+
+TEST(SelOrdi, LoadReplacesTheSelectionWithTheDialogsReaderAndSaveWritesIt) {
+    NetworkFixture f;
+    const std::string list = f.file("list.sta");
+    f.writeFile(list, "; kept out\r\n\r\n  vista1  \r\nPC1\r\nPC1\r\n");
+    Dialog d(f, QStringLiteral("XP1"));
+
+    FileDialogs::setNextFileName(QStringLiteral("  %1  ").arg(QString::fromStdString(list)));
+    d.click("button1010");
+    EXPECT_EQ(entries(d.selected()), split("vista1,PC1,PC1"));  // names are not upper-cased
+    EXPECT_TRUE(entries(d.available()).contains(QStringLiteral("VISTA1")));  // other case: stays
+    ASSERT_EQ(FileDialogs::asked().size(), 1);
+    EXPECT_EQ(FileDialogs::asked()[0].kind, FileDialogs::Kind::Open);
+
+    f.writeFile(list, "VISTA1\r\n");
+    FileDialogs::setNextFileName(QString::fromStdString(list));
+    d.click("button1010");
+    EXPECT_EQ(entries(d.selected()), split("VISTA1"));
+    EXPECT_FALSE(entries(d.available()).contains(QStringLiteral("VISTA1")));
+
+    // A file that cannot be opened, and Cancel, leave the selection as it is.
+    FileDialogs::setNextFileName(QString::fromStdString(f.file("missing.sta")));
+    d.click("button1010");
+    FileDialogs::setNextFileName(QString());
+    d.click("button1010");
+    EXPECT_EQ(entries(d.selected()), split("VISTA1"));
+
+    d.addName(QStringLiteral("pc7"));
+    const std::string saved = f.file("saved");
+    FileDialogs::setNextFileName(QString::fromStdString(saved));
+    d.click("button1015");
+    EXPECT_EQ(f.readFile(saved + ".sta"), "VISTA1\r\nPC7\r\n");
+    EXPECT_EQ(FileDialogs::asked().back().kind, FileDialogs::Kind::Save);
+
+    // An empty selection is not saved.
+    selectEntries(d.selected(), {QStringLiteral("VISTA1"), QStringLiteral("PC7")});
+    d.click("button1011");
+    Messages::setNextAnswer(QMessageBox::Ok);
+    const int dialogsBefore = int(FileDialogs::asked().size());
+    d.click("button1015");
+    EXPECT_EQ(askedMessages(), QStringList{kNoComputer});
+    EXPECT_EQ(FileDialogs::asked().size(), dialogsBefore);
+}
+
+TEST(SelOrdi, OkRefusesAnEmptySelectionAndWritesTheDefaultListOnlyWhenAsked) {
+    NetworkFixture f;
+    {
+        Dialog d(f, QString(), {}, {}, /*saveDefault=*/true);
+        Messages::setNextAnswer(QMessageBox::Ok);
+        d.pressOk();
+        EXPECT_EQ(askedMessages(), QStringList{kNoComputer});
+        EXPECT_TRUE(d.dialog.isVisible());
+        EXPECT_EQ(d.dialog.result(), QDialog::Rejected);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(f.defaultFile())));
+
+        d.addName(QStringLiteral("pc2"));
+        d.addRange(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"));
+        d.pressOk();
+        EXPECT_EQ(d.dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(d.dialog.computerList(), QStringLiteral("PC2,10.0.0.1,10.0.0.2"));
+        EXPECT_EQ(d.dialog.firstComputer(), QStringLiteral("PC2"));
+        EXPECT_EQ(f.readFile(f.defaultFile()), "PC2\r\n10.0.0.1\r\n10.0.0.2\r\n");
+    }
+    f.writeFile(f.defaultFile(), "OLD\r\n");
+    Dialog d(f, QStringLiteral("pc3"), QStringLiteral("An action"), QStringLiteral("Windows XP"));
+    d.pressOk();
+    EXPECT_EQ(d.dialog.computerList(), QStringLiteral("PC3"));
+    EXPECT_EQ(f.readFile(f.defaultFile()), "OLD\r\n");
+}
+
+TEST(SelOrdi, TheInformationTextSaysWhatTheSelectionIsFor) {
+    NetworkFixture f;
+    const QString allVersions = QString::fromStdString(mainString(str::AllVersions));
+    const struct {
+        QString title;
+        QString osList;
+        QString information;
+        bool filterShown;
+    } cases[] = {
+        {{}, {}, QString::fromStdString(mainString(50)), false},
+        {QStringLiteral("Hide the clock %s"), QStringLiteral("Windows XP, Windows 2000"),
+         QStringLiteral("Select your servers and workstations which the action: \"Hide the clock %s\" "
+                        "applies. This action covers the OS: \"Windows XP, Windows 2000\""),
+         true},
+        {QStringLiteral("Hide the clock"), allVersions,
+         QStringLiteral("Select your servers and workstations which the action: \"Hide the clock\" "
+                        "applies. This action covers the OS: \"%1\"").arg(allVersions),
+         false},
+        {QStringLiteral("Hide the clock"), allVersions + QLatin1Char(' '), QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString() + " / " + c.osList.toStdString());
+        Dialog d(f, QStringLiteral("PC1"), c.title, c.osList);
+        if (!c.information.isEmpty()) {
+            EXPECT_EQ(d.information(), c.information);
+        }
+        EXPECT_EQ(d.osFilter()->isVisible(), c.filterShown);
+    }
+}
+
+}  // namespace
+}  // namespace calimor::test
