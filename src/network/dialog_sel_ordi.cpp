@@ -6,9 +6,8 @@
 #include <QVBoxLayout>
 
 #include "network/computer_list.h"
-#include "network/sel_ordi.h"
+#include "network/computer_choice.h"
 #include "resources/main_strings.h"
-#include "workspace/file_dialogs.h"
 #include "workspace/workspace_grid.h"
 
 namespace calimor {
@@ -21,13 +20,6 @@ constexpr int kNoListMode = -1;
 constexpr int kHeaderHeight = 20;
 
 QString text(int number) { return QString::fromStdString(mainString(number)); }
-
-QString trimmedBlanks(const QString& value) {
-    qsizetype from = 0, to = value.size();
-    while (from < to && (value[from] == QLatin1Char(' ') || value[from] == QLatin1Char('\t'))) ++from;
-    while (to > from && (value[to - 1] == QLatin1Char(' ') || value[to - 1] == QLatin1Char('\t'))) --to;
-    return value.mid(from, to - from);
-}
 
 }  // namespace
 
@@ -91,26 +83,20 @@ void CDialogSelOrdi::setComputers(const QString& computers) {
 }
 
 void CDialogSelOrdi::editComputers() {
-    CSelOrdi dialog(platform_, configFolder_, defaultComputers_, QString(), QString(), this,
-                    /*saveDefault=*/true);
-    if (dialog.exec() != QDialog::Accepted || dialog.computerList().isEmpty()) return;
-    defaultComputers_ = dialog.computerList();
+    const auto chosen = chooseComputers(platform_, configFolder_, this, defaultComputers_, QString(),
+                                        QString(), /*saveDefault=*/true);
+    if (!chosen) return;
+    defaultComputers_ = *chosen;
     setComputers(defaultComputers_);
     emit defaultComputersChanged();
 }
 
 void CDialogSelOrdi::loadComputers() {
-    FileDialogs::Request request;
-    request.caption = text(kLoadTip);
-    request.filter = QStringLiteral("STA (*.sta *.STA);;All files (*)");
-    request.defaultSuffix = QStringLiteral("STA");
-    const QString path = trimmedBlanks(FileDialogs::openFileName(this, request));
-    if (path.isEmpty()) return;
     // A file that cannot be read, or holds no computer, leaves the list as it was: the tab
-    // always has a computer to offer.
-    std::string list;
-    if (!readStaForTab(path.toStdString(), &list) || list.empty()) return;
-    defaultComputers_ = QString::fromStdString(list);
+    // always has a computer to offer. The default file is not rewritten.
+    const QString list = loadComputerListFile(this);
+    if (list.isEmpty()) return;
+    defaultComputers_ = list;
     setComputers(defaultComputers_);
     emit defaultComputersChanged();
 }

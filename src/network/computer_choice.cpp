@@ -1,0 +1,31 @@
+#include "network/computer_choice.h"
+
+#include "network/computer_list.h"
+#include "network/sel_ordi.h"
+#include "resources/main_strings.h"
+#include "workspace/file_dialogs.h"
+
+namespace calimor {
+
+std::optional<QString> chooseComputers(platform::Platform& platform, const std::string& configFolder,
+                                       QWidget* parent, const QString& computers,
+                                       const QString& actionTitle, const QString& actionOsList,
+                                       bool saveDefault) {
+    CSelOrdi dialog(platform, configFolder, computers, actionTitle, actionOsList, parent, saveDefault);
+    if (dialog.exec() != QDialog::Accepted || dialog.computerList().isEmpty()) return std::nullopt;
+    return dialog.computerList();
+}
+
+QString loadComputerListFile(QWidget* parent) {
+    FileDialogs::Request request;
+    request.caption = QString::fromStdString(mainString(302));  // "Load the selection of computers"
+    request.filter = QStringLiteral("STA (*.sta *.STA);;All files (*)");
+    request.defaultSuffix = QStringLiteral("STA");
+    const QString path = FileDialogs::openFileName(parent, request).trimmed();
+    if (path.isEmpty()) return {};
+    std::string list;
+    if (!readStaForTab(path.toStdString(), &list)) return {};
+    return QString::fromStdString(list);
+}
+
+}  // namespace calimor
