@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -278,7 +279,8 @@ void CSelOrdi::buildControls() {
 
     connect(namesRadio_, &QRadioButton::toggled, this, [this] { updateRadios(); });
     connect(addNameButton_, &QPushButton::clicked, this, &CSelOrdi::addName);
-    connect(nameEdit_, &QLineEdit::returnPressed, this, &CSelOrdi::addName);
+    // Enter in a field adds what was typed instead of closing the dialog.
+    for (QLineEdit* field : {nameEdit_, rangeStart_, rangeEnd_}) field->installEventFilter(this);
     connect(addRangeButton_, &QPushButton::clicked, this, &CSelOrdi::addRange);
     connect(moveButton_, &QPushButton::clicked, this, [this] { moveToSelected(false); });
     connect(removeButton_, &QPushButton::clicked, this, &CSelOrdi::removeFromSelected);
@@ -290,6 +292,23 @@ void CSelOrdi::buildControls() {
     connect(selected_, &QListWidget::itemSelectionChanged, this, &CSelOrdi::updateMoveButtons);
     connect(available_, &QListWidget::customContextMenuRequested, this, &CSelOrdi::availableMenu);
     connect(selected_, &QListWidget::customContextMenuRequested, this, &CSelOrdi::selectedMenu);
+}
+
+bool CSelOrdi::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == nameEdit_) {
+                addName();
+                return true;
+            }
+            if (watched == rangeStart_ || watched == rangeEnd_) {
+                addRange();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // --- Lists -----------------------------------------------------------------------------------

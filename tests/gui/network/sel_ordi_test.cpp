@@ -155,6 +155,11 @@ TEST(SelOrdi, TypedNamesAreUpperCasedTrimmedAndNeverTwice) {
         EXPECT_EQ(d.field("edit6023")->text().trimmed(), QString::fromLatin1(s.fieldAfter));
         EXPECT_TRUE(d.field("edit6023")->hasFocus());
     }
+    // Enter in the field adds the name; the dialog stays open.
+    typeInto(&d.dialog, QStringLiteral("edit6023"), QStringLiteral("pc-enter"));
+    QTest::keyClick(d.field("edit6023"), Qt::Key_Return);
+    EXPECT_EQ(entries(d.selected()), split("WS9,XP1,PC-NEW,PC-ENTER"));
+    EXPECT_TRUE(d.dialog.isVisible());
     // XP1 came from the browse list: once selected it is no longer available.
     EXPECT_FALSE(entries(d.available()).contains(QStringLiteral("XP1")));
     EXPECT_TRUE(entries(d.available()).contains(QStringLiteral("VISTA1")));
