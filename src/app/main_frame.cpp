@@ -14,6 +14,8 @@
 #include <QUrl>
 
 #include "actions/action_list.h"
+#include "engine/engine.h"
+#include "engine/job_queue.h"
 #include "actions/tag_file.h"
 #include "app/about_box.h"
 #include "app/action_store.h"
@@ -68,6 +70,8 @@ CMainFrame::CMainFrame(const ProgramValues& values, CListeOption& actions,
 }
 
 CMainFrame::~CMainFrame() {
+    // Running jobs end first: they write lines and records the windows and the list own.
+    if (jobs_) jobs_->shutdown();
     // The bars outlive this part of the frame and report their hiding while they go.
     for (QObject* bar : {static_cast<QObject*>(explorerBar_), static_cast<QObject*>(reportBar_),
                          static_cast<QObject*>(themeBar_)})
@@ -256,6 +260,14 @@ void CMainFrame::updateCheckMarks() {
 // --- client area ----------------------------------------------------------------------------
 
 void CMainFrame::createClientArea() {
+    // The job queue and its workers, for the whole run, when there is a network to work on.
+    if (context_.platform) {
+        engine_ = std::make_unique<engine::Engine>(*context_.platform, actions_,
+                                                   values_.localComputerName);
+        jobs_ = std::make_unique<engine::JobQueue>(
+            [engine = engine_.get()](const engine::JobPtr& job) { engine->runJob(job); });
+        context_.jobs = jobs_.get();
+    }
     updateSettings_ = readConf(values_.configFolder + "/conf.ini");
     fillActionList(values_, catalog_, actions_);
 

@@ -13,6 +13,11 @@
 #include "workspace/view_positions.h"
 #include "workspace/workspace_context.h"
 
+namespace calimor::engine {
+class Engine;
+class JobQueue;
+}  // namespace calimor::engine
+
 class QActionGroup;
 class QDockWidget;
 class QLabel;
@@ -77,6 +82,7 @@ public:
 
     WorkspaceContext& context() { return context_; }
     CDialogPrincip* browser() const { return browser_; }
+    engine::JobQueue* jobs() const { return jobs_.get(); }
     CChildView2* topView() const { return topView_; }
     CChildView* bottomView() const { return bottomView_; }
     QSplitter* splitter() const { return splitter_; }
@@ -125,6 +131,8 @@ private:
     CatalogBinding catalog_;
     UpdateSettings updateSettings_;
     std::unique_ptr<QSettings> profile_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<engine::JobQueue> jobs_;
     WorkspaceContext context_;
 
     QSplitter* splitter_ = nullptr;

@@ -13,7 +13,10 @@
 #include "resources/main_strings.h"
 #include "workspace/action_cells.h"
 #include "workspace/action_texts.h"
+#include "engine/job.h"
+#include "engine/messages.h"
 #include "workspace/grid_commands.h"
+#include "workspace/job_replies.h"
 #include "workspace/messages.h"
 #include "workspace/pictures.h"
 #include "workspace/selection_target.h"
@@ -82,6 +85,33 @@ CDialogPrincip::CDialogPrincip(WorkspaceContext& context, QWidget* parent)
     layout->addWidget(grid_, 1);
     connect(grid_, &WorkspaceGrid::rowStateChanged, this, &CDialogPrincip::enableCommands);
     enableCommands();
+    if (context_.jobs) useJobQueue();
+}
+
+void CDialogPrincip::useJobQueue() {
+    replies_ = new JobReplies(*context_.jobs, this);
+    // A theme's rows come in once a listing job has gone through the queue.
+    themes_->setListingJob([this](std::function<void()> deliver) {
+        engine::Job job;
+        job.type = engine::JobListActions;
+        replies_->send(job, engine::msg::ActionsListed,
+                       [deliver](const engine::EngineMessage&) { deliver(); });
+    });
+    setLoggedUsersResolver([this](const LoggedUsersRequest& request) {
+        engine::Job job;
+        job.type = engine::JobLoggedUsers;
+        job.computer = request.computer.toStdString();
+        job.users = request.userKinds.toStdString();
+        job.result = request.wantedValue.toStdString();
+        job.actionId = request.actionId;
+        job.titleId = request.titleId;
+        job.descriptionId = request.descriptionId;
+        replies_->send(job, engine::msg::JobReady,
+                       [this, request](const engine::EngineMessage& message) {
+                           onLoggedUsers(request, QString::fromStdString(message.job->users));
+                           message.job->done = 1;
+                       });
+    });
 }
 
 CDialogPrincip::~CDialogPrincip() = default;

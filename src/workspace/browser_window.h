@@ -14,6 +14,7 @@ class QToolBar;
 namespace calimor {
 
 class ApplicationTarget;
+class JobReplies;
 class CDialogSelTheme;
 class CheckTarget;
 class SelectionTarget;
@@ -101,6 +102,8 @@ public:
 
 private:
     void buildToolBar();
+    // Theme listings and logged-users lookups go through the program's job queue.
+    void useJobQueue();
     void enableCommands();
     // The line of a row, brought up to date from its cells; null when the row has none.
     ActionLine* readRow(int row);
@@ -122,6 +125,7 @@ private:
     ComputerListEditor editor_;
     ComputerListLoader loader_;
     FavouritesListener favourites_;
+    JobReplies* replies_ = nullptr;
 };
 
 }  // namespace calimor

@@ -9,6 +9,9 @@ class CListeOption;
 namespace platform {
 class Platform;
 }
+namespace engine {
+class JobQueue;
+}
 
 // What the windows of the workspace share: the main action list, the texts of the loaded
 // catalog, the folders of the program and the network in use. Owned by the main window; the
@@ -21,6 +24,8 @@ struct WorkspaceContext {
     std::string programFolder;
     std::string localComputerName;
     platform::Platform* platform = nullptr;
+    // The program's one job queue; null where no network work is possible.
+    engine::JobQueue* jobs = nullptr;
 
     std::string viewPositionsPath() const { return configFolder + "/View_pos.ini"; }
 };

@@ -3,8 +3,15 @@
 #include <QComboBox>
 #include <memory>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "actions/action_list.h"
+#include "engine/engine.h"
+#include "engine/job_queue.h"
 #include "gui_harness.h"
+#include "platform/lab/lab_platform.h"
+#include "platform/platform.h"
 #include "workspace/action_cells.h"
 #include "workspace/browser_window.h"
 #include "workspace/messages.h"
@@ -20,6 +27,15 @@ namespace {
 constexpr int kApply = 5046;
 constexpr int kCheck = 5047;
 constexpr int kAddCurrent = 5040;
+
+struct TempLabFolder {
+    TempLabFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "calimor-lab.XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempLabFolder() { std::filesystem::remove_all(path); }
+    std::string path;
+};
 
 class RecordingApplication : public ApplicationTarget {
 public:
@@ -272,6 +288,59 @@ TEST_F(BrowserTest, RowsWithoutComputersAreRefused) {
     harness::triggerCommand(browser.get(), kCheck);
     ASSERT_EQ(checks.tabs.size(), 1u);
     EXPECT_EQ(checks.tabs[0]->size(), 2);
+}
+
+}  // namespace
+}  // namespace calimor
+
+namespace calimor {
+namespace {
+
+// The browser on the demo lab with the program's job queue: theme listings and logged-users
+// lookups go through real jobs.
+TEST(BrowserOnLab, LoggedUsersComeFromTheComputerThroughTheQueue) {
+    TempLabFolder folder;
+    std::string error;
+    auto platform = platform::lab::openOrCreateDemoLab(folder.path + "/lab.db", "ADMINPC", &error);
+    ASSERT_TRUE(platform) << error;
+    CListeOption actions;
+    actions.addCatalogRecord(101, NotApplied, 1101, 2101, "All versions", LoggedUsers, 11, 34, 1,
+                             "HKEY_CURRENT_USER\\Control Panel\\Desktop", "ScreenSaverIsSecure", 1,
+                             "1", "0");
+    engine::Engine engine(*platform, actions, "ADMINPC");
+    engine::JobQueue queue([&engine](const engine::JobPtr& job) { engine.runJob(job); });
+    WorkspaceContext context;
+    context.actions = &actions;
+    context.catalogString = [](int n) { return "Text " + std::to_string(n); };
+    context.configFolder = folder.path;
+    context.platform = platform.get();
+    context.jobs = &queue;
+    RecordingApplication application;
+    {
+        CDialogPrincip browser(context);
+        browser.setComputersTab(new QWidget, [] { return QString("VISTA01,WS-XP01"); });
+        browser.setApplicationTarget(&application);
+        browser.initialise();
+        ASSERT_TRUE(harness::waitFor([&] { return browser.rows().size() == 1; }));
+        browser.grid()->selectRow(0);
+        Messages::reset();
+        Messages::setNextAnswer(QMessageBox::Yes);
+        browser.grid()->runCommand(5046);
+        // Only accounts the computer itself knows fall in its groups (the operator logged on
+        // twice counts once); domain accounts logged on there do not.
+        ASSERT_TRUE(harness::waitFor([&] { return application.started == 2; }));
+        std::vector<std::string> users;
+        for (const auto& line : application.lines) users.push_back(line->computers + " " + line->users);
+        std::sort(users.begin(), users.end());
+        EXPECT_EQ(users, (std::vector<std::string>{"VISTA01 VISTA01\\Administrator",
+                                                   "VISTA01 VISTA01\\operator",
+                                                   "WS-XP01 WS-XP01\\Administrator"}));
+        for (const auto& line : application.lines) {
+            EXPECT_EQ(line->wantedValue, "A:1");
+            EXPECT_EQ(line->pending, 1);
+        }
+    }
+    queue.shutdown();
 }
 
 }  // namespace
