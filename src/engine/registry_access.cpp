@@ -4,10 +4,13 @@
 
 #include "engine/value_text.h"
 #include "platform/error_text.h"
+#include "platform/names.h"
 #include "platform/registry.h"
 #include "resources/main_strings.h"
 
 namespace calimor::engine {
+
+using platform::equalsNoCase;
 
 namespace reg = platform::reg;
 namespace err = platform::err;
@@ -24,17 +27,6 @@ constexpr struct {
     {"HKEY_CURRENT_USER", platform::HKeyCurrentUser},
     {"HKEY_USERS", platform::HKeyUsers},
 };
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 constexpr std::uint32_t kNameBufferSize = 2048;
 

@@ -236,42 +236,51 @@ ActionLine* CDialogPrincip::readRow(int row) {
 
 // --- commands -------------------------------------------------------------------------------
 
-void CDialogPrincip::apply() {
-    if (!application_) return;
-    WaitCursor wait;
+bool CDialogPrincip::forEachReadRow(bool stopAtMissing,
+                                    const std::function<void(ActionLine&)>& use) {
     for (int row : grid_->selectedRows()) {
         ActionLine* line = readRow(row);
         if (!line) continue;
         if (line->computers.empty()) {
             Messages::error(this, text(str::NoComputerSelected));
+            if (stopAtMissing) return false;
             continue;
         }
-        const QString kinds = QString::fromStdString(line->users);
-        const QStringList computers = QString::fromStdString(line->computers).split(',');
+        use(*line);
+    }
+    return true;
+}
+
+void CDialogPrincip::apply() {
+    if (!application_) return;
+    WaitCursor wait;
+    forEachReadRow(false, [this](ActionLine& line) {
+        const QString kinds = QString::fromStdString(line.users);
+        const QStringList computers = QString::fromStdString(line.computers).split(',');
         if (hasKind(kinds, str::AllUsersKind)) {
             for (const QString& computer : computers) {
                 ActionLine& made = application_->applicationLines().append(
-                    line->actionId, line->titleId, line->descriptionId, computer.toStdString(),
-                    "203", "", "", line->wantedValue, now().toStdString(), 1, 0);
+                    line.actionId, line.titleId, line.descriptionId, computer.toStdString(),
+                    "203", "", "", line.wantedValue, now().toStdString(), 1, 0);
                 made.machineWide = 1;
             }
         }
         if (!hasKind(kinds, str::LoggedUsersKind)) {
             application_->showAndStartPending();
-            continue;
+            return;
         }
-        if (!resolver_) continue;
+        if (!resolver_) return;
         for (const QString& computer : computers) {
             LoggedUsersRequest request;
             request.computer = computer;
             request.userKinds = kinds;
-            request.wantedValue = QString::fromStdString(line->wantedValue);
-            request.actionId = line->actionId;
-            request.titleId = line->titleId;
-            request.descriptionId = line->descriptionId;
+            request.wantedValue = QString::fromStdString(line.wantedValue);
+            request.actionId = line.actionId;
+            request.titleId = line.titleId;
+            request.descriptionId = line.descriptionId;
             resolver_(request);
         }
-    }
+    });
 }
 
 void CDialogPrincip::onLoggedUsers(const LoggedUsersRequest& request, const QString& users) {
@@ -287,16 +296,9 @@ void CDialogPrincip::onLoggedUsers(const LoggedUsersRequest& request, const QStr
 void CDialogPrincip::check() {
     if (!check_) return;
     auto lines = std::make_unique<LineList>();
-    for (int row : grid_->selectedRows()) {
-        ActionLine* line = readRow(row);
-        if (!line) continue;
-        if (line->computers.empty()) {
-            Messages::error(this, text(str::NoComputerSelected));
-            return;
-        }
-        lines->copy(*line);
-    }
-    check_->openCheckTab(std::move(lines));
+    // A row without computers stops the whole check: nothing is passed.
+    if (forEachReadRow(true, [&lines](ActionLine& line) { lines->copy(line); }))
+        check_->openCheckTab(std::move(lines));
 }
 
 void CDialogPrincip::addToCurrentSelection() {
@@ -312,15 +314,7 @@ void CDialogPrincip::addToNewSelection() {
 }
 
 void CDialogPrincip::addSelectedRowsToSelection() {
-    for (int row : grid_->selectedRows()) {
-        ActionLine* line = readRow(row);
-        if (!line) continue;
-        if (line->computers.empty()) {
-            Messages::error(this, text(str::NoComputerSelected));
-            continue;
-        }
-        selection_->addLineToCurrentTab(*line);
-    }
+    forEachReadRow(false, [this](ActionLine& line) { selection_->addLineToCurrentTab(line); });
     selection_->refreshCurrentTab();
 }
 

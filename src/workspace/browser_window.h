@@ -107,6 +107,10 @@ private:
     void enableCommands();
     // The line of a row, brought up to date from its cells; null when the row has none.
     ActionLine* readRow(int row);
+    // Reads every selected row in display order and hands those with computers to `use`; a
+    // row without any brings the message and is skipped, or ends the walk (false) when
+    // `stopAtMissing`.
+    bool forEachReadRow(bool stopAtMissing, const std::function<void(ActionLine&)>& use);
     const ActionRecord* actionOfRow(int row) const;
     void addSelectedRowsToSelection();
     void replaceTab(int index, QWidget* tab);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/lab/lab_database.h"
+#include "platform/names.h"
 
 namespace calimor::platform::lab {
 
@@ -160,7 +161,6 @@ private:
 std::vector<std::string_view> splitPath(std::string_view path);
 // A computer name without its leading backslashes.
 std::string_view bareComputerName(std::string_view name);
-bool equalsNoCase(std::string_view a, std::string_view b);
 std::string upper(std::string_view text);
 
 }  // namespace calimor::platform::lab

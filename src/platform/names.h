@@ -1,0 +1,21 @@
+#pragma once
+
+// Name comparison as Windows does it for computer, key and value names: ASCII letters match
+// whatever their case.
+
+#include <string_view>
+
+namespace calimor::platform {
+
+inline bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace calimor::platform
