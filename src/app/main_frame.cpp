@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -22,6 +23,8 @@
 #include "app/child_views.h"
 #include "app/open_selections.h"
 #include "app/themes.h"
+#include "network/computer_choice.h"
+#include "network/dialog_sel_ordi.h"
 #include "resources/main_strings.h"
 #include "workspace/browser_window.h"
 #include "workspace/messages.h"
@@ -281,6 +284,7 @@ void CMainFrame::createClientArea() {
     setCentralWidget(splitter_);
     browser_ = new CDialogPrincip(context_, topView_);
     topView_->setContent(browser_);
+    placeComputerSelection();
     browser_->initialise();
     addLayoutContributor([this](WorkspaceLayout& layout) { browser_->contributeLayout(layout); });
 
@@ -292,6 +296,23 @@ void CMainFrame::createClientArea() {
         const TagValues positions = TagValues::read(values_.configFolder + "/View_pos.ini");
         if (auto split = positions.find("<Split>")) bottomView_->setRememberedSplit(*split);
     }
+}
+
+// The "Computers" tab and the computer selection behind the browser's Computers commands.
+// Without a network there is nothing to choose from: the browser keeps the local computer.
+void CMainFrame::placeComputerSelection() {
+    browser_->setComputerListLoader(&loadComputerListFile);
+    platform::Platform* network = context_.platform;
+    if (!network) return;
+    auto* tab = new CDialogSelOrdi(*network, values_.configFolder, values_.localComputerName);
+    browser_->setComputersTab(tab, [tab = QPointer<CDialogSelOrdi>(tab)] {
+        return tab ? tab->checkedComputers() : QString();
+    });
+    browser_->setComputerListEditor([network, folder = values_.configFolder](
+                                        QWidget* parent, const QString& computers, const QString& title,
+                                        const QString& osText) {
+        return chooseComputers(*network, folder, parent, computers, title, osText);
+    });
 }
 
 // --- tool windows ---------------------------------------------------------------------------

@@ -120,6 +120,7 @@ private:
     void createStatusBar();
     void restoreOrDefaultLayout();
     void createClientArea();
+    void placeComputerSelection();
     void updateCheckMarks();
     void openHelp();
     void askAndUpdate();

@@ -4,14 +4,19 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 
+#include "actions/action_list.h"
+#include "app/main_frame.h"
+#include "app/program_values.h"
 #include "gui_harness.h"
 #include "network/dialog_sel_ordi.h"
 #include "network/sel_ordi.h"
 #include "network_fixture.h"
 #include "resources/main_strings.h"
 #include "workspace/file_dialogs.h"
+#include "workspace/browser_window.h"
 #include "workspace/grid_delegate.h"
 #include "workspace/workspace_grid.h"
 
@@ -157,6 +162,29 @@ TEST(ComputersTab, LoadTakesAFileWithTheTabsReaderAndLeavesTheDefaultFile) {
     ASSERT_FALSE(FileDialogs::asked().isEmpty());
     EXPECT_EQ(FileDialogs::asked()[0].kind, FileDialogs::Kind::Open);
     EXPECT_EQ(FileDialogs::asked()[0].request.defaultSuffix, QStringLiteral("STA"));
+}
+
+}  // namespace
+}  // namespace calimor::test
+
+namespace calimor::test {
+namespace {
+
+TEST(ComputersTab, IsTheMainWindowsDefaultComputerList) {
+    NetworkFixture f;
+    f.writeFile(f.defaultFile(), "PC1\r\nPC2\r\n");
+    const ProgramValues values = establishProgramValues(f.file("program"), "CONSOLE");
+    CListeOption actions;
+    CMainFrame frame(values, actions, f.platform.get());
+    frame.show();
+    CDialogPrincip* browser = frame.browser();
+    ASSERT_NE(browser, nullptr);
+    auto* tab = qobject_cast<CDialogSelOrdi*>(browser->tabs()->widget(CDialogPrincip::ComputersTab));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(browser->tabs()->tabText(CDialogPrincip::ComputersTab), QStringLiteral("Computers"));
+    EXPECT_EQ(browser->defaultComputers(), QStringLiteral("PC1,PC2"));
+    tab->setComputers(QStringLiteral("PC3,PC4,PC3"));
+    EXPECT_EQ(browser->defaultComputers(), QStringLiteral("PC3,PC4"));
 }
 
 }  // namespace
