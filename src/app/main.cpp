@@ -3,6 +3,7 @@
 #include "actions/action_list.h"
 #include "app/main_frame.h"
 #include "app/network_choice.h"
+#include "app/tool_windows.h"
 #include "app/program_values.h"
 #include "platform/platform.h"
 #include "workspace/messages.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
 
     calimor::CListeOption actions;  // the main action list, for the whole run
     calimor::CMainFrame frame(values, actions, network.platform.get());
+    calimor::ToolWindows::install(frame);
     frame.setNetworkText(QString::fromStdString(network.platform->description()));
     frame.show();
     if (!network.error.empty()) calimor::Messages::error(&frame, QString::fromStdString(network.error));

@@ -1,0 +1,130 @@
+// bench_gui_apply [computers]
+//
+// Opens the action application window offscreen on a generated lab of `computers` (default
+// 10,000) computers, applies one Enable/Disable action machine-wide to every one of them
+// through the window (one line each, the program's job queue, the engine's messages shown
+// live and every line logged), and prints:
+//   - the time to add the rows and start the lines, and the total time until the last line
+//     is shown and logged;
+//   - the longest stall of the GUI thread: the longest gap between two turns of a 5 ms timer
+//     on that thread, less its interval;
+//   - the peak memory of the process (VmHWM).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "actions/action_list.h"
+#include "engine/engine.h"
+#include "engine/job_queue.h"
+#include "platform/lab/demo_network.h"
+#include "platform/lab/lab.h"
+#include "platform/lab/lab_platform.h"
+#include "workspace/application_window.h"
+#include "workspace/workspace_context.h"
+#include "workspace/workspace_grid.h"
+
+using namespace calimor;
+
+namespace {
+
+std::string peakMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return line.substr(6);
+    return " unknown";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+
+    char pattern[] = "/tmp/calimor-bench-gui-XXXXXX";
+    if (!::mkdtemp(pattern)) return 1;
+    const std::string folder = pattern;
+    std::filesystem::create_directories(folder + "/Config/Log");
+
+    QElapsedTimer clock;
+    clock.start();
+    std::string error;
+    auto lab = platform::lab::Lab::open(folder + "/lab.db", true, &error);
+    if (!lab || !platform::lab::seedGeneratedNetwork(*lab, count, "LOCALPC", &error)) {
+        std::fprintf(stderr, "lab: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<std::string> computers;
+    for (const auto& c : lab->computers())
+        if (!c.isLocal && computers.size() < std::size_t(count)) computers.push_back(c.name);
+    auto platform = platform::lab::makeLabPlatform(lab);
+    std::printf("lab of %zu computers made in %.1f s\n", computers.size(), clock.elapsed() / 1000.0);
+
+    CListeOption actions;
+    actions.addCatalogRecord(501, NotApplied, 1501, 2501, "All versions", AllUsers, 7, 30, EnableDisable,
+                             "HKEY_LOCAL_MACHINE\\Software\\Policies\\Calimor Bench", "Toggle", ValueDword, "1", "0");
+    WorkspaceContext context;
+    context.actions = &actions;
+    context.catalogString = [](int n) { return "Text " + std::to_string(n); };
+    context.configFolder = folder + "/Config";
+    context.localComputerName = "LOCALPC";
+    context.platform = platform.get();
+    engine::Engine engine(*platform, actions, "LOCALPC");
+    engine::JobQueue queue([&engine](const engine::JobPtr& job) { engine.runJob(job); });
+    LineList lines;
+    const std::string logFile = folder + "/Config/Log/bench.csv";
+    auto* window = new CDialogAppliqOption(context, lines, queue, logFile);
+    window->show();
+
+    // The GUI thread's heartbeat.
+    QElapsedTimer beat;
+    qint64 last = 0, longest = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(5);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = beat.elapsed();
+        longest = std::max(longest, now - last - 5);
+        last = now;
+    });
+
+    QElapsedTimer total;
+    qint64 started = 0;
+    QTimer::singleShot(0, [&] {
+        beat.start();
+        heartbeat.start();
+        total.start();
+        for (const std::string& computer : computers)
+            lines.append(501, 1501, 2501, computer, "203", "", "", "A:1", "13/12/2026 10:00:00", 1, 0).machineWide = 1;
+        window->startPending();
+        started = total.elapsed();
+        QObject::connect(window, &CDialogAppliqOption::messagesShown, [&] {
+            if (window->runningCount() == 0) QCoreApplication::quit();
+        });
+    });
+    app.exec();
+    const qint64 elapsed = total.elapsed();
+    heartbeat.stop();
+
+    int succeeded = 0;
+    for (const auto& line : lines) succeeded += line->succeeded;
+    std::ifstream log(logFile, std::ios::binary);
+    const long logged = std::count(std::istreambuf_iterator<char>(log), {}, '\n');
+    std::printf("lines: %zu (%d succeeded), rows: %d, log lines: %ld\n", computers.size(), succeeded,
+                window->grid()->rowCount(), logged);
+    std::printf("rows added and lines started in %.3f s\n", started / 1000.0);
+    std::printf("total time: %.3f s (%.0f lines/s)\n", elapsed / 1000.0,
+                elapsed > 0 ? computers.size() * 1000.0 / elapsed : 0.0);
+    std::printf("longest stall of the GUI thread: %lld ms\n", static_cast<long long>(longest));
+    std::printf("peak memory (VmHWM):%s\n", peakMemory().c_str());
+    delete window;
+    queue.shutdown();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

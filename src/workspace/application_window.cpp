@@ -1,0 +1,371 @@
+#include "workspace/application_window.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+#include <algorithm>
+#include <functional>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "actions/action_list.h"
+#include "actions/change_log.h"
+#include "engine/job.h"
+#include "engine/job_queue.h"
+#include "engine/qt_message_sink.h"
+#include "resources/main_strings.h"
+#include "workspace/action_texts.h"
+#include "workspace/grid_commands.h"
+#include "workspace/messages.h"
+#include "workspace/pictures.h"
+#include "workspace/tool_window_support.h"
+#include "workspace/view_positions.h"
+#include "workspace/workspace_context.h"
+#include "workspace/workspace_grid.h"
+
+namespace calimor {
+namespace {
+
+QString text(int number) { return QString::fromStdString(mainString(number)); }
+
+constexpr int kCaption = 153;
+constexpr int kInProgress = 168;        // "Changes in progress..."
+constexpr int kOnlySucceeded = 196;     // restore of a line that did not succeed
+constexpr int kApply = 5017;
+constexpr int kRestore = 5023;
+constexpr int kDelete = 5020;
+constexpr int kClear = 5022;
+
+const std::vector<int> kDefaultWidths = {0, 130, 120, 120, 90, 90, 120, 150, 150, 170, 90};
+
+ProgressCell progressCell(int percent, const QString& stepText, bool failure) {
+    ProgressCell cell;
+    cell.percent = qBound(0, percent, 100);
+    cell.text = stepText;
+    if (failure) {
+        cell.from = QColor(255, 255, 0);
+        cell.to = QColor(255, 0, 0);
+    }
+    return cell;
+}
+
+}  // namespace
+
+CDialogAppliqOption::CDialogAppliqOption(WorkspaceContext& context, LineList& lines, engine::JobQueue& queue,
+                                         std::string logFile, QWidget* parent)
+    : QDialog(parent),
+      context_(context),
+      lines_(lines),
+      queue_(queue),
+      logFile_(std::move(logFile)),
+      sink_(engine::QtMessageSink::create(this)),
+      toolBar_(new QToolBar(this)),
+      grid_(new WorkspaceGrid(gridmode::Application, this, this)) {
+    setObjectName("CDialogAppliqOption");
+    setWindowTitle(text(kCaption));
+    setWindowFlag(Qt::Window);
+    setSizeGripEnabled(true);
+    grid_->setObjectName("grid241");
+    toolBar_->setObjectName("toolBar6062");
+    grid_->setColumns({{tr("ID"), 0},
+                       {tr("Date"), kDefaultWidths[1]},
+                       {tr("Action"), kDefaultWidths[2]},
+                       {tr("Description"), kDefaultWidths[3]},
+                       {tr("OS concerned"), kDefaultWidths[4]},
+                       {tr("Computers"), kDefaultWidths[5]},
+                       {tr("User account"), kDefaultWidths[6]},
+                       {tr("Value before change"), kDefaultWidths[7]},
+                       {tr("Changes to be applied"), kDefaultWidths[8]},
+                       {tr("Changes in process"), kDefaultWidths[9]},
+                       {tr("Result"), kDefaultWidths[10]}});
+    grid_->setPictures(programPictures());
+    buildToolBar();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar_);
+    layout->addWidget(grid_, 1);
+    resize(900, 400);
+    applySavedLayout(context_.viewPositionsPath(), "A", this, grid_, kDefaultWidths);
+
+    connect(grid_, &WorkspaceGrid::rowStateChanged, this, &CDialogAppliqOption::enableCommands);
+    enableCommands();
+}
+
+CDialogAppliqOption::~CDialogAppliqOption() { sink_->detach(); }
+
+void CDialogAppliqOption::buildToolBar() {
+    auto add = [this](int command) {
+        QAction* action = toolBar_->addAction(text(command));
+        action->setToolTip(text(command));
+        grid_->bindCommand(action, command);
+    };
+    add(kApply);
+    add(kRestore);
+    toolBar_->addSeparator();
+    add(kDelete);
+    add(kClear);
+    toolBar_->addSeparator();
+    add(gridcmd::PrintPreview);
+    add(gridcmd::Print);
+}
+
+void CDialogAppliqOption::enableCommands() {
+    const bool selected = grid_->hasSelectedRow();
+    const bool rows = grid_->hasRows();
+    for (QAction* action : toolBar_->actions()) {
+        const int command = action->data().toInt();
+        if (command == kApply || command == kRestore) action->setEnabled(selected);
+        else if (command != 0) action->setEnabled(rows);
+    }
+}
+
+// --- starting lines ---------------------------------------------------------------------------
+
+void CDialogAppliqOption::addRow(ActionLine& line, const ActionRecord& action) {
+    const int row = grid_->appendRow(line.number);
+    DateTimeCell date;
+    date.value = QDateTime::currentDateTime();
+    grid_->setDateTime(row, ColDate, date);
+    grid_->setPicture(row, ColDate, picture::Date);
+    grid_->setText(row, ColAction, actionTitle(context_, action), action.image);
+    grid_->setText(row, ColDescription, actionDescription(context_, action));
+    grid_->setText(row, ColOs, QString::fromStdString(action.osText));
+    grid_->setText(row, ColComputers, QString::fromStdString(line.computers));
+    grid_->setText(row, ColUser, line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
+    grid_->setCombo(row, ColOldValue, CMyExtGridCellComboBox(), false);
+    const ShownValue wanted = valueShownByType(action, line.wantedValue);
+    grid_->setText(row, ColWanted, wanted.text, wanted.picture);
+    grid_->setProgress(row, ColProgress, progressCell(0, text(kInProgress), false));
+    grid_->setText(row, ColResult, QString());
+    rows_[line.number] = RowRef{QPersistentModelIndex(grid_->cells()->index(row, ColId)), &line};
+}
+
+void CDialogAppliqOption::startPending() {
+    bool added = false;
+    for (const LineList::Line& line : lines_) {
+        if (line->pending == 0) continue;
+        const ActionRecord* action = context_.actions ? context_.actions->find(line->actionId) : nullptr;
+        if (!action) continue;  // stays pending, no row
+        if (!added) grid_->setUpdatesEnabled(false);
+        added = true;
+        line->running = 1;
+        addRow(*line, *action);
+        line->pending = 0;
+        engine::Job job;
+        job.type = engine::JobApplyLine;
+        job.lineKey = line->number;
+        job.line = line;
+        job.window = sink_;
+        ++running_;
+        if (!queue_.enqueue(job)) --running_;  // the queue is shutting down
+    }
+    if (!added) return;
+    grid_->setUpdatesEnabled(true);
+    grid_->viewport()->update();
+    enableCommands();
+}
+
+// --- the engine's messages --------------------------------------------------------------------
+
+bool CDialogAppliqOption::event(QEvent* event) {
+    const int type = int(event->type());
+    if (type >= engine::msg::OldValueKnown && type <= engine::msg::LineSucceeded) {
+        take(static_cast<engine::EngineEvent*>(event)->message());
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CDialogAppliqOption::engineMessage(int message, int lineNumber) {
+    // A message handed over by the grid carries only the number: the line is read as it is.
+    engine::EngineMessage m;
+    m.number = message;
+    m.lineKey = lineNumber;
+    m.line = lines_.findShared(lineNumber);
+    if (!m.line) return;
+    m.snapshot.progress = m.line->progress;
+    m.snapshot.succeeded = m.line->succeeded;
+    m.snapshot.running = m.line->running;
+    m.snapshot.stepText = m.line->stepText;
+    m.snapshot.oldValue = m.line->oldValue;
+    m.snapshot.result = m.line->result;
+    take(m);
+}
+
+void CDialogAppliqOption::take(const engine::EngineMessage& message) {
+    if (!message.line) return;
+    auto [at, isNew] = batchIndex_.try_emplace(message.line.get(), batch_.size());
+    if (isNew) batch_.push_back(BatchItem{message.lineKey, message.line, {}});
+    RowUpdate& update = batch_[at->second].update;
+    switch (message.number) {
+    case engine::msg::OldValueKnown:
+        update.oldValueKnown = true;
+        update.snapshot.oldValue = message.snapshot.oldValue;
+        break;
+    case engine::msg::StepDone:
+        update.stepDone = true;
+        update.snapshot.progress = message.snapshot.progress;
+        update.snapshot.stepText = message.snapshot.stepText;
+        break;
+    case 1125:  // result known
+        update.resultKnown = true;
+        update.snapshot.result = message.snapshot.result;
+        break;
+    case engine::msg::LineFailed:
+    case engine::msg::LineSucceeded:
+        if (update.end != 0) return;  // a line ends once
+        update.end = message.number;
+        update.snapshot.result = message.snapshot.result;
+        update.snapshot.stepText = message.snapshot.stepText;
+        update.snapshot.succeeded = message.snapshot.succeeded;
+        if (message.number == engine::msg::LineFailed) update.snapshot.oldValue = message.snapshot.oldValue;
+        ended_.push_back(message.line);
+        break;
+    default:
+        return;
+    }
+    if (!flushQueued_) {
+        flushQueued_ = true;
+        QMetaObject::invokeMethod(this, &CDialogAppliqOption::flush, Qt::QueuedConnection);
+    }
+}
+
+int CDialogAppliqOption::rowOfLine(int number, const ActionLine* line) const {
+    auto it = rows_.find(number);
+    if (it == rows_.end() || it->second.line != line || !it->second.index.isValid()) return -1;
+    return it->second.index.row();
+}
+
+void CDialogAppliqOption::showUpdate(int row, const RowUpdate& update, const ActionRecord* action) {
+    const engine::LineSnapshot& s = update.snapshot;
+    auto shown = [action](const std::string& value) {
+        return action ? valueShownByType(*action, value) : ShownValue{QString::fromStdString(value), -1};
+    };
+    auto resultText = [action](const std::string& result, bool always) {
+        return always || (action && action->type == EnableDisable) ? enableDisableText(result)
+                                                                    : QString::fromStdString(result);
+    };
+    if (update.oldValueKnown || update.end == engine::msg::LineFailed) {
+        const ShownValue old = shown(s.oldValue);
+        CMyExtGridCellComboBox cell;
+        cell.addItem(old.text, old.picture);
+        cell.setCurrentIndex(0);
+        grid_->setCombo(row, ColOldValue, cell, false);
+    }
+    if (update.end == engine::msg::LineFailed) {
+        grid_->setProgress(row, ColProgress, progressCell(100, QString::fromStdString(s.stepText), true));
+        grid_->setText(row, ColResult, resultText(s.result, true));
+        return;
+    }
+    if (update.end == engine::msg::LineSucceeded) {
+        grid_->setProgress(row, ColProgress, progressCell(100, QString::fromStdString(s.stepText), false));
+        grid_->setText(row, ColResult, resultText(s.result, false));
+        return;
+    }
+    if (update.stepDone)
+        grid_->setProgress(row, ColProgress, progressCell(s.progress, QString::fromStdString(s.stepText), false));
+    if (update.resultKnown) grid_->setText(row, ColResult, resultText(s.result, false));
+}
+
+void CDialogAppliqOption::flush() {
+    flushQueued_ = false;
+    std::vector<BatchItem> batch;
+    batch.swap(batch_);
+    batchIndex_.clear();
+    std::vector<std::shared_ptr<ActionLine>> ended;
+    ended.swap(ended_);
+
+    for (const BatchItem& item : batch) {
+        const int row = rowOfLine(item.number, item.line.get());
+        if (row < 0) continue;  // deleted or cleared meanwhile
+        const ActionRecord* action = context_.actions ? context_.actions->find(item.line->actionId) : nullptr;
+        showUpdate(row, item.update, action);
+    }
+    // Every line that ended is logged, also when its row was deleted while it ran: the change
+    // was made on the computer all the same.
+    for (const auto& line : ended) {
+        appendToLog(*line);
+        --running_;
+    }
+    messagesShown();
+}
+
+void CDialogAppliqOption::appendToLog(const ActionLine& line) {
+    if (!logFile_.empty()) appendLogLine(logFile_, line);
+}
+
+// --- commands ---------------------------------------------------------------------------------
+
+void CDialogAppliqOption::reapplySelected() {
+    const QString loggedUsers = text(str::LoggedUsersKind);
+    for (int number : grid_->selectedIds()) {
+        const ActionLine* line = lines_.find(number);
+        if (!line) continue;
+        if (line->computers.empty()) {
+            Messages::error(this, text(str::NoComputerSelected));
+            continue;
+        }
+        const std::string user =
+            QString::fromStdString(line->users) == loggedUsers ? std::string("164") : line->users;
+        lines_.append(line->actionId, line->titleId, line->descriptionId, line->computers, user, "", "",
+                      line->wantedValue, lineDateNow(), 1, 0);
+        startPending();
+    }
+}
+
+void CDialogAppliqOption::restoreSelected() {
+    for (int number : grid_->selectedIds()) {
+        const ActionLine* line = lines_.find(number);
+        if (!line) continue;
+        if (line->succeeded == 0) {
+            Messages::error(this, text(kOnlySucceeded));
+            continue;
+        }
+        if (line->computers.empty()) {
+            Messages::error(this, text(str::NoComputerSelected));
+            continue;
+        }
+        const std::string oldValue = line->oldValue;  // the line may move when the list grows
+        ActionLine& made = lines_.append(line->actionId, line->titleId, line->descriptionId, line->computers,
+                                         line->users, "", "", oldValue, lineDateNow(), 1, 0);
+        made.restore = 1;
+        startPending();
+    }
+}
+
+void CDialogAppliqOption::forgetRow(int number) { rows_.erase(number); }
+
+void CDialogAppliqOption::deleteSelected() {
+    // Every selected row goes, with its line; from the bottom up, so that the rows still to
+    // go keep their places.
+    QList<int> rows = grid_->selectionModel() ? grid_->selectedRows() : QList<int>();
+    if (rows.isEmpty()) return;
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    grid_->setUpdatesEnabled(false);
+    for (int row : rows) {
+        const int number = grid_->idOfRow(row);
+        // A running line stays alive in its job until its last message.
+        lines_.remove(number);
+        forgetRow(number);
+        grid_->removeRowAt(row);
+    }
+    grid_->setUpdatesEnabled(true);
+    enableCommands();
+}
+
+void CDialogAppliqOption::clearAll() {
+    lines_.clear();
+    rows_.clear();
+    grid_->clearRows();
+    enableCommands();
+}
+
+void CDialogAppliqOption::contributeLayout(WorkspaceLayout& layout) const {
+    layout.applicationWindow = currentLayout(this, grid_);
+}
+
+}  // namespace calimor

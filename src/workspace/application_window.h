@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QDialog>
+#include <QPersistentModelIndex>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "actions/action_line.h"
+#include "engine/messages.h"
+#include "workspace/grid_owner.h"
+
+class QToolBar;
+
+namespace calimor {
+
+namespace engine {
+class JobQueue;
+class QtMessageSink;
+}  // namespace engine
+
+class WorkspaceGrid;
+struct ActionRecord;
+struct WorkspaceContext;
+struct WorkspaceLayout;
+
+// The action application window: one row per application line it started, each line handed
+// to the job queue as an apply job; the engine's messages fill the rows live and every line
+// that ends goes to the day's change log. From its rows the user applies a line again,
+// restores the old value of a line that succeeded, deletes rows or clears the window.
+//
+// The engine's messages arrive as queued events. They are gathered and shown once per turn
+// of the event loop, so thousands of lines in flight cost one repaint per turn, not one per
+// message.
+class CDialogAppliqOption : public QDialog, public GridOwner {
+    Q_OBJECT
+public:
+    enum Column { ColId, ColDate, ColAction, ColDescription, ColOs, ColComputers, ColUser, ColOldValue,
+                  ColWanted, ColProgress, ColResult, ColumnCount };
+
+    // `lines` is the program's list of application lines, which outlives the window;
+    // `logFile` the day's change log file.
+    CDialogAppliqOption(WorkspaceContext& context, LineList& lines, engine::JobQueue& queue, std::string logFile,
+                        QWidget* parent = nullptr);
+    ~CDialogAppliqOption() override;
+
+    WorkspaceGrid* grid() const { return grid_; }
+    QToolBar* toolBar() const { return toolBar_; }
+    LineList& lines() { return lines_; }
+    const std::string& logFile() const { return logFile_; }
+
+    // Adds a row for every pending line whose action is known and starts it.
+    void startPending();
+    void reapplySelected();
+    void restoreSelected();
+    void deleteSelected() override;
+    void clearAll();
+
+    void contributeLayout(WorkspaceLayout& layout) const;
+
+    // Lines started and not ended yet, as this window knows them.
+    int runningCount() const { return running_; }
+
+    // GridOwner
+    void apply() override { reapplySelected(); }
+    void restore() override { restoreSelected(); }
+    void clear() override { clearAll(); }
+    void engineMessage(int message, int lineNumber) override;
+
+signals:
+    // A batch of engine messages has been shown (tests and benchmarks follow the window by it).
+    void messagesShown();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    struct RowRef {
+        QPersistentModelIndex index;  // column 0 of the row
+        const ActionLine* line = nullptr;
+    };
+    // What a batch of messages changes in one row.
+    struct RowUpdate {
+        bool oldValueKnown = false;
+        bool stepDone = false;
+        int end = 0;  // 1127 or 1128 when the line ended
+        bool resultKnown = false;
+        engine::LineSnapshot snapshot;
+    };
+
+    void buildToolBar();
+    void enableCommands();
+    void addRow(ActionLine& line, const ActionRecord& action);
+    // Takes one message in the current batch.
+    void take(const engine::EngineMessage& message);
+    void flush();
+    void showUpdate(int row, const RowUpdate& update, const ActionRecord* action);
+    int rowOfLine(int number, const ActionLine* line) const;
+    void appendToLog(const ActionLine& line);
+    void forgetRow(int number);
+
+    WorkspaceContext& context_;
+    LineList& lines_;
+    engine::JobQueue& queue_;
+    std::string logFile_;
+    std::shared_ptr<engine::QtMessageSink> sink_;
+    QToolBar* toolBar_;
+    WorkspaceGrid* grid_;
+
+    std::unordered_map<int, RowRef> rows_;  // by line number
+    // The batch being gathered: one update per line, in the order lines were first met.
+    struct BatchItem {
+        int number = 0;
+        std::shared_ptr<ActionLine> line;
+        RowUpdate update;
+    };
+    std::unordered_map<const ActionLine*, std::size_t> batchIndex_;
+    std::vector<BatchItem> batch_;
+    std::vector<std::shared_ptr<ActionLine>> ended_;  // to log, in the order they ended
+    bool flushQueued_ = false;
+    int running_ = 0;
+};
+
+}  // namespace calimor

@@ -1,0 +1,242 @@
+#include "workspace/check_window.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <map>
+#include <vector>
+
+#include "actions/action_list.h"
+#include "engine/job.h"
+#include "engine/job_queue.h"
+#include "engine/qt_message_sink.h"
+#include "resources/main_strings.h"
+#include "workspace/action_texts.h"
+#include "workspace/grid_commands.h"
+#include "workspace/pictures.h"
+#include "workspace/tool_window_support.h"
+#include "workspace/view_positions.h"
+#include "workspace/workspace_context.h"
+#include "workspace/workspace_grid.h"
+
+namespace calimor {
+namespace {
+
+QString text(int number) { return QString::fromStdString(mainString(number)); }
+
+constexpr int kCaption = 5081;         // "Check the current state of an action"
+constexpr int kNoRouting = -1;          // the result grid routes no command
+constexpr char kSeparator = '\x01';
+
+// The lines of one computer.
+struct Group {
+    std::string computer;
+    std::string users, ids, titles, descriptions;
+    int firstAction = 0, firstTitle = 0, firstDescription = 0;
+};
+
+}  // namespace
+
+// --- one run ----------------------------------------------------------------------------------
+
+CDialogSelectVerifOption::CDialogSelectVerifOption(WorkspaceContext& context, engine::JobQueue& queue,
+                                                   std::unique_ptr<LineList> lines, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      queue_(queue),
+      lines_(lines ? std::move(lines) : std::make_unique<LineList>()),
+      sink_(engine::QtMessageSink::create(this)),
+      header_(new QLabel(tr("Main Information"), this)),
+      progress_(new QProgressBar(this)),
+      grid_(new WorkspaceGrid(kNoRouting, nullptr, this)) {
+    setObjectName("CDialogSelectVerifOption");
+    header_->setObjectName("groupHeader");
+    header_->setAlignment(Qt::AlignCenter);
+    QFont bold = header_->font();
+    bold.setBold(true);
+    header_->setFont(bold);
+    header_->setFrameShape(QFrame::StyledPanel);
+    progress_->setObjectName("progress6036");
+    progress_->hide();
+    grid_->setObjectName("grid1000");
+    grid_->setContextMenuPolicy(Qt::NoContextMenu);
+    grid_->setColumns({{tr("ID"), 0},
+                       {tr("Action"), 200},
+                       {tr("Description"), 200},
+                       {tr("OS concerned"), 120},
+                       {tr("Computers"), 110},
+                       {tr("Users"), 130},
+                       {tr("Current status"), 130}});
+    grid_->setPictures(programPictures());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(progress_);
+    layout->addWidget(header_);
+    layout->addWidget(grid_, 1);
+}
+
+CDialogSelectVerifOption::~CDialogSelectVerifOption() { sink_->detach(); }
+
+void CDialogSelectVerifOption::run() {
+    results_.clear();
+    pending_ = 0;
+    started_ = true;
+    std::vector<Group> groups;
+    std::map<std::string, std::size_t> byComputer;
+    for (const LineList::Line& line : *lines_) {
+        for (const QString& part : QString::fromStdString(line->computers).split(',')) {
+            const std::string computer = trimBlanks(part.toStdString());
+            if (computer.empty()) continue;
+            const std::string id = std::to_string(line->actionId);
+            const std::string title = std::to_string(line->titleId);
+            const std::string description = std::to_string(line->descriptionId);
+            auto [at, isNew] = byComputer.try_emplace(computer, groups.size());
+            if (isNew) {
+                Group group;
+                group.computer = computer;
+                group.users = line->users;
+                group.ids = id;
+                group.titles = title;
+                group.descriptions = description;
+                group.firstAction = line->actionId;
+                group.firstTitle = line->titleId;
+                group.firstDescription = line->descriptionId;
+                groups.push_back(std::move(group));
+                ++pending_;
+                continue;
+            }
+            Group& group = groups[at->second];
+            group.users += kSeparator + line->users;
+            group.ids += kSeparator + id;
+            group.titles += kSeparator + title;
+            group.descriptions += kSeparator + description;
+        }
+    }
+    progress_->setRange(0, pending_);
+    progress_->setValue(0);
+    progress_->show();
+    for (const Group& group : groups) {
+        engine::Job job;
+        job.type = engine::JobCheckActions;
+        job.computer = group.computer;
+        job.users = group.users;
+        job.idList = group.ids;
+        job.titleIdList = group.titles;
+        job.descriptionIdList = group.descriptions;
+        job.actionId = group.firstAction;
+        job.titleId = group.firstTitle;
+        job.descriptionId = group.firstDescription;
+        job.window = sink_;
+        if (!queue_.enqueue(job)) --pending_;  // the queue is shutting down
+    }
+    if (pending_ == 0) fillGrid();
+}
+
+bool CDialogSelectVerifOption::event(QEvent* event) {
+    const int type = int(event->type());
+    if (type != engine::msg::JobReady && type != engine::msg::CheckFinished) return QWidget::event(event);
+    const engine::EngineMessage& message = static_cast<engine::EngineEvent*>(event)->message();
+    if (type == engine::msg::JobReady) {
+        const engine::CheckEntry& entry = message.entry;
+        // A result names its computer without the leading backslashes the job added.
+        std::string computer = entry.computer;
+        computer.erase(0, computer.find_first_not_of('\\'));
+        results_.append(entry.actionId, entry.titleId, entry.descriptionId, computer, entry.user, "", "",
+                        entry.stateText, "", 0, 0);
+        return true;
+    }
+    if (pending_ <= 0) return true;
+    progress_->setValue(progress_->value() + 1);
+    if (--pending_ == 0) fillGrid();
+    return true;
+}
+
+void CDialogSelectVerifOption::fillGrid() {
+    grid_->setUpdatesEnabled(false);
+    grid_->clearRows();
+    for (const LineList::Line& result : results_) {
+        const ActionRecord* action = context_.actions ? context_.actions->find(result->actionId) : nullptr;
+        const bool personal = action && action->personal != 0;
+        const int row = grid_->appendRow(result->number);
+        grid_->setText(row, ColAction,
+                       personal ? QString::fromStdString(action->title) : catalogText(context_, result->titleId));
+        grid_->setText(row, ColDescription,
+                       personal ? QString::fromStdString(action->description)
+                                : withoutDescriptionPrefix(catalogText(context_, result->descriptionId)));
+        grid_->setText(row, ColOs, action ? QString::fromStdString(action->osText) : QString());
+        grid_->setText(row, ColComputers, QString::fromStdString(result->computers));
+        grid_->setText(row, ColUsers, QString::fromStdString(result->users));
+        const QString state = QString::fromStdString(result->wantedValue);
+        int statePicture = -1;
+        if (action && action->type == EnableDisable) {
+            if (state == text(str::EnableItem)) statePicture = picture::Enable;
+            else if (state == text(str::DisableItem)) statePicture = picture::Disable;
+        }
+        CMyExtGridCellComboBox cell;
+        cell.addItem(state, statePicture);
+        cell.setCurrentIndex(0);
+        grid_->setCombo(row, ColStatus, cell, false);
+    }
+    grid_->setUpdatesEnabled(true);
+    progress_->hide();
+    runFinished();
+}
+
+// --- the window -------------------------------------------------------------------------------
+
+CDialogVerifOption::CDialogVerifOption(WorkspaceContext& context, engine::JobQueue& queue, QWidget* parent)
+    : QDialog(parent), context_(context), queue_(queue), toolBar_(new QToolBar(this)), tabs_(new QTabWidget(this)) {
+    setObjectName("CDialogVerifOption");
+    setWindowTitle(text(kCaption));
+    setWindowFlag(Qt::Window);
+    setSizeGripEnabled(true);
+    toolBar_->setObjectName("toolBar6061");
+    QAction* print = toolBar_->addAction(text(gridcmd::Print));
+    print->setObjectName(QStringLiteral("command%1").arg(gridcmd::Print));
+    print->setData(gridcmd::Print);
+    connect(print, &QAction::triggered, this, [this] {
+        if (CDialogSelectVerifOption* current = tab(tabs_->currentIndex())) current->grid()->print();
+    });
+    tabs_->setObjectName("tabs32819");
+    tabs_->setTabsClosable(true);
+    tabs_->setUsesScrollButtons(true);
+    tabs_->setDocumentMode(true);
+    connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        QWidget* page = tabs_->widget(index);
+        tabs_->removeTab(index);
+        delete page;
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar_);
+    layout->addWidget(tabs_, 1);
+    // 448 by 249 dialog units.
+    resize(672, 405);
+    applySavedLayout(context_.viewPositionsPath(), "V", this, nullptr, {});
+}
+
+CDialogSelectVerifOption* CDialogVerifOption::tab(int index) const {
+    return qobject_cast<CDialogSelectVerifOption*>(tabs_->widget(index));
+}
+
+CDialogSelectVerifOption* CDialogVerifOption::openCheckTab(std::unique_ptr<LineList> lines) {
+    auto* page = new CDialogSelectVerifOption(context_, queue_, std::move(lines), tabs_);
+    const QList<QIcon>& pictures = programPictures();
+    const QIcon icon = picture::CheckTab < pictures.size() ? pictures[picture::CheckTab] : QIcon();
+    const int index = tabs_->addTab(page, icon, text(str::SelectedActionsHeading));
+    tabs_->setCurrentIndex(index);
+    page->run();
+    return page;
+}
+
+void CDialogVerifOption::contributeLayout(WorkspaceLayout& layout) const {
+    layout.checkWindow = currentLayout(this, nullptr);
+}
+
+}  // namespace calimor

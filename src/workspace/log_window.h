@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "actions/action_line.h"
+#include "workspace/grid_owner.h"
+
+class QCheckBox;
+class QComboBox;
+class QProgressBar;
+class QPushButton;
+class QToolBar;
+
+namespace calimor {
+
+class ApplicationTarget;
+class WorkspaceGrid;
+struct WorkspaceContext;
+struct WorkspaceLayout;
+
+// The log window: the change log files of every day (archives), one of them loaded into the
+// window's own list and shown whole or filtered by a search; from the shown lines the user
+// applies a wanted value again, restores an old value, deletes lines or the whole archive.
+class CDialogHistoOption : public QDialog, public GridOwner {
+    Q_OBJECT
+public:
+    enum Column { ColId, ColDate, ColAction, ColDescription, ColOs, ColComputers, ColUser, ColOldValue,
+                  ColWanted, ColResult, ColumnCount };
+    static constexpr int kMaxArchives = 1000;
+
+    // `todayText` names today's archive; `application` receives the lines made here.
+    CDialogHistoOption(WorkspaceContext& context, std::string todayText, ApplicationTarget* application,
+                       QWidget* parent = nullptr);
+    ~CDialogHistoOption() override;
+
+    WorkspaceGrid* grid() const { return grid_; }
+    QToolBar* toolBar() const { return toolBar_; }
+    QComboBox* archiveBox() const { return archives_; }
+    QComboBox* searchBox() const { return search_; }
+    const LineList& logLines() const { return log_; }
+    const std::string& loadedArchive() const { return loadedArchive_; }
+    std::string logFolder() const;
+    std::string historyFile() const;
+
+    void showAll();
+    void searchLog();
+    void refreshArchives();
+    void reapplySelected();
+    void restoreSelected();
+    void deleteLogLines();
+    void deleteArchive();
+    void emptyGrid();
+
+    void contributeLayout(WorkspaceLayout& layout) const;
+
+    // GridOwner
+    void apply() override { reapplySelected(); }
+    void restore() override { restoreSelected(); }
+    void deleteSelected() override { deleteLogLines(); }
+    void clear() override { deleteArchive(); }
+    void startSearch() override { searchLog(); }
+    void eraseAll() override { emptyGrid(); }
+
+private:
+    void buildControls();
+    void enableCommands();
+    void enableArchiveControls();
+    void onFieldToggled();
+    void readHistory();
+    void saveHistory(const QString& expression);
+    // The file of an archive; empty for a name that is not a plain file name.
+    std::string archiveFile(const std::string& name) const;
+    void loadShownArchive();
+    // Fills the grid with every line, or with the lines that match `expression`.
+    void fill(const QString* expression);
+    bool matches(const ActionLine& line, const QString& expression) const;
+    void addRow(const ActionLine& line);
+    void removeSelectedArchiveEntry();
+
+    WorkspaceContext& context_;
+    std::string todayText_;
+    ApplicationTarget* application_;
+    LineList log_;
+    std::string loadedArchive_;
+    int loadedLines_ = 0;  // lines read from the loaded archive's file (and written back)
+
+    QToolBar* toolBar_;
+    QComboBox* archives_;
+    QPushButton* viewAll_;
+    QComboBox* search_;
+    QPushButton* searchButton_;
+    QPushButton* clearButton_;
+    QCheckBox* matchCase_;
+    QCheckBox* wholeWord_;
+    QCheckBox* fields_[4];  // Title, Description, Computer, User
+    QCheckBox* success_;
+    QCheckBox* failure_;
+    QProgressBar* progress_;
+    WorkspaceGrid* grid_;
+};
+
+}  // namespace calimor

@@ -1,0 +1,73 @@
+#include "workspace/tool_window_support.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QWidget>
+
+#include "actions/action_line.h"
+#include "actions/action_record.h"
+#include "actions/tag_file.h"
+#include "resources/main_strings.h"
+#include "workspace/action_cells.h"
+#include "workspace/view_positions.h"
+#include "workspace/workspace_grid.h"
+
+namespace calimor {
+
+QString enableDisableText(const std::string& value) {
+    if (value == "A:0") return QString::fromStdString(mainString(str::DisableItem));
+    if (value == "A:1") return QString::fromStdString(mainString(str::EnableItem));
+    return QString::fromStdString(value);
+}
+
+ShownValue valueShownByType(const ActionRecord& action, const std::string& value) {
+    if (action.type == EnableDisable) {
+        if (value == "A:0") return {enableDisableText(value), picture::Disable};
+        if (value == "A:1") return {enableDisableText(value), picture::Enable};
+    } else if (action.type == ListSelection) {
+        const QStringList data = listItems(action.enableValue);
+        const QStringList descriptions = listItems(action.disableValue);
+        const QString wanted = QString::fromStdString(trimBlanks(value)).toUpper();
+        for (int i = 0; i < data.size(); ++i) {
+            if (QString::fromStdString(trimBlanks(data[i].toStdString())).toUpper() != wanted) continue;
+            return {i < descriptions.size() ? descriptions[i] : QString(), -1};
+        }
+    }
+    return {QString::fromStdString(value), -1};
+}
+
+void applySavedLayout(const std::string& viewPositionsPath, const std::string& suffix, QWidget* window,
+                      WorkspaceGrid* grid, const std::vector<int>& defaultWidths) {
+    const TagValues values = TagValues::read(viewPositionsPath);
+    for (std::size_t i = 1; i < defaultWidths.size(); ++i) {
+        const int width = values.value("<col" + suffix + std::to_string(i) + ">", defaultWidths[i]);
+        grid->setColumnHidden(int(i), width <= 0);
+        if (width > 0) grid->setColumnWidth(int(i), width);
+    }
+    const SavedRect rect = readToolWindowRect(values, suffix);
+    if (rect.found && rect.right > rect.left && rect.bottom > rect.top)
+        window->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+ToolWindowLayout currentLayout(const QWidget* window, const WorkspaceGrid* grid) {
+    ToolWindowLayout layout;
+    layout.openedThisRun = true;
+    if (grid) {
+        const int columns = grid->horizontalHeader()->count();
+        for (int c = 0; c < columns; ++c)
+            layout.columnWidths.push_back(grid->isColumnHidden(c) ? 0 : grid->columnWidth(c));
+    }
+    layout.clientWidth = window->width();
+    layout.clientHeight = window->height();
+    return layout;
+}
+
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+
+std::string lineDateNow() {
+    return QDateTime::currentDateTime().toString("dd/MM/yyyy HH:mm:ss").toStdString();
+}
+
+}  // namespace calimor

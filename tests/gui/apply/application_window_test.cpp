@@ -1,0 +1,243 @@
+#include <QToolBar>
+#include <map>
+
+#include "actions/text_file.h"
+
+#include "apply_fixture.h"
+#include "workspace/grid_cells.h"
+
+namespace calimor::applytest {
+namespace {
+
+using Col = CDialogAppliqOption::Column;
+constexpr int kApply = 5017;
+constexpr int kRestore = 5023;
+constexpr int kDelete = 5020;
+constexpr int kClear = 5022;
+
+class ApplicationWindowTest : public ApplyFixture {
+protected:
+    WorkspaceGrid* grid() { return window()->grid(); }
+    void selectRows(std::initializer_list<int> rows) {
+        grid()->clearSelection();
+        for (int row : rows)
+            grid()->selectionModel()->select(grid()->cells()->index(row, 1),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    bool run(int command) { return harness::triggerCommand(window(), command); }
+};
+
+// One Enable/Disable action on three computers: one that takes it, one that is off and one
+// whose system the action does not apply to.
+TEST_F(ApplicationWindowTest, ThreeComputersGiveRowsLogLinesAndState) {
+    addLine(kToggle, "PC1", "203", "A:1");
+    addLine(kToggle, "OFFPC", "203", "A:1");
+    addLine(kToggle, "VISTA1", "203", "A:0");
+    tools->showAndStartPending();
+    ASSERT_TRUE(window()->isVisible());
+    EXPECT_EQ(window()->windowTitle(), "Displays progress of an application");
+    ASSERT_EQ(grid()->rowCount(), 3);
+    ASSERT_TRUE(waitForLines());
+
+    struct Expected {
+        int number;
+        const char* computer;
+        const char* oldValue;
+        const char* wanted;
+        const char* step;
+        const char* result;  // start of the result
+        bool failure;
+    };
+    const Expected cases[] = {
+        {0, "PC1", "Not configured", "Enable", "Changes finished: successful", "Successful", false},
+        {1, "OFFPC", "Unaccessible", "Enable", "Connection to computer: failure", "Unable to connect to computer: ",
+         true},
+        {2, "VISTA1", "Not searched", "Disable", "Checking the type of OS: failure",
+         "This action does not apply to the OS: \"Windows VISTA\"", true},
+    };
+    for (const Expected& e : cases) {
+        SCOPED_TRACE(e.computer);
+        const int row = rowOf(grid(), e.number);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(grid()->text(row, Col::ColComputers), e.computer);
+        EXPECT_EQ(grid()->text(row, Col::ColUser), "All users");
+        EXPECT_EQ(grid()->text(row, Col::ColOldValue), e.oldValue);
+        EXPECT_EQ(grid()->text(row, Col::ColWanted), e.wanted);
+        EXPECT_EQ(grid()->text(row, Col::ColOs), "Windows XP, Windows 2003");
+        const ProgressCell progress = grid()->progress(row, Col::ColProgress);
+        EXPECT_EQ(progress.percent, 100);
+        EXPECT_EQ(progress.text, e.step);
+        EXPECT_EQ(progress.from, e.failure ? QColor(255, 255, 0) : QColor(80, 167, 255));
+        EXPECT_EQ(progress.to, e.failure ? QColor(255, 0, 0) : QColor(0, 0, 150));
+        EXPECT_TRUE(grid()->text(row, Col::ColResult).startsWith(e.result)) << grid()->text(row, Col::ColResult).toStdString();
+    }
+    EXPECT_EQ(labValue("PC1", kMachineKey, "Toggle"), "1");
+
+    // One log line per ended line, in the order they ended, ten fields each.
+    const std::vector<std::string> log = logLines();
+    ASSERT_EQ(log.size(), 3u);
+    std::map<std::string, std::string> byComputer;
+    for (const std::string& line : log) {
+        const std::vector<std::string_view> fields = splitFields(line, 10);
+        ASSERT_EQ(fields.size(), 10u) << line;
+        byComputer[std::string(fields[4])] = line;
+    }
+    EXPECT_EQ(byComputer["PC1"], "13/12/2026 10:00:00;501;1501;2501;PC1;203;Not configured;A:1;Successful;1");
+    EXPECT_EQ(byComputer["VISTA1"], "13/12/2026 10:00:00;501;1501;2501;VISTA1;203;Not searched;A:0;"
+                                    "This action does not apply to the OS: \"Windows VISTA\";0");
+    EXPECT_TRUE(byComputer["OFFPC"].starts_with("13/12/2026 10:00:00;501;1501;2501;OFFPC;203;Unaccessible;A:1;"
+                                                "Unable to connect to computer: "));
+    EXPECT_TRUE(byComputer["OFFPC"].ends_with(";0"));
+    // The action's state is the outcome of the line that ended last.
+    EXPECT_EQ(actions.find(kToggle)->state.load(), log.back().ends_with(";1") ? AppliedOk : AppliedFailed);
+}
+
+// Restoring a successful line writes its old value back, or deletes the value when there was
+// none ("Not configured").
+TEST_F(ApplicationWindowTest, RestoreBringsTheOldValueBack) {
+    struct Case {
+        const char* computer;
+        bool valueBefore;
+        const char* oldValue;
+    };
+    for (const Case c : {Case{"PC1", true, "Disable"}, Case{"DC1", false, "Not configured"}}) {
+        SCOPED_TRACE(c.oldValue);
+        window()->clearAll();
+        if (c.valueBefore) setLabValue(c.computer, kMachineKey, "Toggle", 4, "0");
+        addLine(kToggle, c.computer, "203", "A:1");
+        tools->showAndStartPending();
+        ASSERT_TRUE(waitForLines());
+        ASSERT_EQ(grid()->text(0, Col::ColOldValue), c.oldValue);
+        ASSERT_EQ(labValue(c.computer, kMachineKey, "Toggle"), "1");
+
+        selectRows({0});
+        Messages::setNextAnswer(QMessageBox::Yes);
+        ASSERT_TRUE(run(kRestore));
+        ASSERT_EQ(grid()->rowCount(), 2);
+        const ActionLine* restore = tools->applicationLines().find(1);
+        ASSERT_TRUE(restore);
+        EXPECT_EQ(restore->restore, 1);
+        EXPECT_EQ(restore->wantedValue, c.valueBefore ? "A:0" : "Not configured");
+        ASSERT_TRUE(waitForLines());
+        EXPECT_EQ(grid()->text(1, Col::ColResult), "Successful");
+        int rc = 0;
+        const std::string now = labValue(c.computer, kMachineKey, "Toggle", &rc);
+        if (c.valueBefore) EXPECT_EQ(now, "0");
+        else EXPECT_NE(rc, 0) << "the value is still there: " << now;
+        EXPECT_EQ(logLines().back().substr(19), c.valueBefore ? ";501;1501;2501;PC1;203;A:1;A:0;Successful;1"
+                                                               : ";501;1501;2501;DC1;203;A:1;Not configured;Successful;1");
+    }
+}
+
+// Applying again two selected rows makes two lines, each started once; rows that cannot be
+// restored or have no computer are refused with a message while the others go on.
+TEST_F(ApplicationWindowTest, ApplyAgainAndRefusals) {
+    addLine(kToggle, "PC1", "203", "A:1");
+    addLine(kToggle, "OFFPC", "203", "A:1");
+    addLine(kToggle, "PC1", "203", "A:0");
+    tools->showAndStartPending();
+    ASSERT_TRUE(waitForLines());
+    ASSERT_EQ(grid()->rowCount(), 3);
+
+    selectRows({0, 1});
+    EXPECT_TRUE(window()->toolBar()->actions().at(0)->isEnabled());
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(run(kApply));
+    ASSERT_EQ(grid()->rowCount(), 5);
+    EXPECT_EQ(grid()->idOfRow(3), 3);
+    EXPECT_EQ(grid()->idOfRow(4), 4);
+    ASSERT_TRUE(waitForLines());
+    EXPECT_EQ(tools->applicationLines().find(3)->computers, "PC1");
+    EXPECT_EQ(tools->applicationLines().find(3)->wantedValue, "A:1");
+    EXPECT_EQ(tools->applicationLines().find(4)->computers, "OFFPC");
+    EXPECT_EQ(logLines().size(), 5u);
+
+    // Restore: the failed row and a row without computer are refused; the good one goes.
+    tools->applicationLines().find(2)->computers.clear();
+    Messages::reset();
+    selectRows({0, 1, 2});
+    Messages::setNextAnswer(QMessageBox::Yes);  // the grid's question
+    Messages::setNextAnswer(QMessageBox::Ok);
+    Messages::setNextAnswer(QMessageBox::Ok);
+    ASSERT_TRUE(run(kRestore));
+    ASSERT_TRUE(waitForLines());
+    ASSERT_EQ(Messages::asked().size(), 3);
+    EXPECT_EQ(Messages::asked()[1].text,
+              "The return to the old value applies only to actions having returned a success.");
+    EXPECT_EQ(Messages::asked()[1].caption, "Error");
+    EXPECT_EQ(Messages::asked()[2].text, "You must select at least one computer.");
+    EXPECT_EQ(grid()->rowCount(), 6);
+    EXPECT_EQ(tools->applicationLines().find(5)->restore, 1);
+    EXPECT_EQ(tools->applicationLines().find(5)->computers, "PC1");
+
+    // Applying again a line without computer is refused too.
+    Messages::reset();
+    selectRows({2});
+    Messages::setNextAnswer(QMessageBox::Yes);
+    Messages::setNextAnswer(QMessageBox::Ok);
+    ASSERT_TRUE(run(kApply));
+    ASSERT_EQ(Messages::asked().size(), 2);
+    EXPECT_EQ(Messages::asked()[1].text, "You must select at least one computer.");
+    EXPECT_EQ(grid()->rowCount(), 6);
+}
+
+// Rows deleted or cleared while their lines run: the lines end in their jobs, are logged, and
+// touch no other row; numbers continue after a delete and start again after a clear.
+TEST_F(ApplicationWindowTest, DeleteAndClearWhileLinesRun) {
+    platform::lab::ComputerRecord slow = testing::testComputer("SLOWPC", platform::sv::Workstation |
+                                                               platform::sv::Server | platform::sv::Nt, 5, 1);
+    slow.latencyMs = 300;
+    std::string error;
+    ASSERT_TRUE(lab->addComputer(slow, &error)) << error;
+
+    for (int i = 0; i < 3; ++i) addLine(kToggle, "SLOWPC", "203", "A:1");
+    tools->showAndStartPending();
+    selectRows({0, 2});
+    ASSERT_TRUE(run(kDelete));
+    ASSERT_EQ(grid()->rowCount(), 1);
+    EXPECT_EQ(grid()->idOfRow(0), 1);
+    EXPECT_EQ(tools->applicationLines().size(), 1);
+    addLine(kToggle, "SLOWPC", "203", "A:0");  // number 3: numbers go on
+    tools->showAndStartPending();
+    EXPECT_EQ(grid()->idOfRow(1), 3);
+    ASSERT_TRUE(run(kClear));
+    EXPECT_EQ(grid()->rowCount(), 0);
+    EXPECT_TRUE(tools->applicationLines().empty());
+    // After a clear numbers start at 0 again; the old line 0 still running must not reach the
+    // new row 0.
+    addLine(kList, "PC1", "203", "B");
+    tools->showAndStartPending();
+    ASSERT_EQ(grid()->idOfRow(0), 0);
+    ASSERT_TRUE(waitForLines());
+    tools->queue().waitIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid()->rowCount(), 1);
+    EXPECT_EQ(grid()->text(0, Col::ColComputers), "PC1");
+    EXPECT_EQ(grid()->text(0, Col::ColWanted), "Second");
+    EXPECT_EQ(grid()->text(0, Col::ColOldValue), "Not configured");
+    EXPECT_EQ(grid()->text(0, Col::ColResult), "Successful");
+    // Every line that ended is in the log, deleted rows included.
+    EXPECT_EQ(logLines().size(), 5u);
+    EXPECT_FALSE(harness::triggerCommand(window(), kApply));  // nothing selected
+}
+
+// Column widths and the rectangle come from View_pos.ini; the window gives them back at close.
+TEST_F(ApplicationWindowTest, LayoutFromViewPositions) {
+    writeBytes(values.configFolder + "/View_pos.ini",
+               "<colA1> 111\r\n<colA7> 0\r\n<colA10> 55\r\n<topA> 0\r\n<leftA> 0\r\n<rightA> 640\r\n<bottomA> 300\r\n");
+    CDialogAppliqOption* w = window();
+    EXPECT_EQ(w->grid()->columnWidth(1), 111);
+    EXPECT_TRUE(w->grid()->isColumnHidden(7));
+    EXPECT_EQ(w->grid()->columnWidth(10), 55);
+    EXPECT_EQ(w->grid()->columnWidth(2), 120);
+    EXPECT_EQ(w->size(), QSize(640, 300));
+    WorkspaceLayout layout;
+    w->contributeLayout(layout);
+    EXPECT_TRUE(layout.applicationWindow.openedThisRun);
+    ASSERT_EQ(layout.applicationWindow.columnWidths.size(), 11u);
+    EXPECT_EQ(layout.applicationWindow.columnWidths[1], 111);
+    EXPECT_EQ(layout.applicationWindow.clientWidth, 640);
+}
+
+}  // namespace
+}  // namespace calimor::applytest

@@ -1,0 +1,296 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <chrono>
+#include <filesystem>
+
+#include "apply_fixture.h"
+#include "workspace/log_window.h"
+
+namespace calimor::applytest {
+namespace {
+
+using Col = CDialogHistoOption::Column;
+constexpr int kApply = 5017;
+constexpr int kRestore = 5023;
+constexpr int kDeleteLines = 5030;
+constexpr int kDeleteArchive = 5029;
+
+class LogWindowTest : public ApplyFixture {
+protected:
+    std::string logFolder() const { return values.configFolder + "/Log"; }
+    // Writes an archive with the given lines, last written `ageHours` ago.
+    void writeArchive(const std::string& name, const std::string& content, int ageHours = 0) {
+        const std::string path = logFolder() + "/" + name + ".csv";
+        writeBytes(path, content);
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(ageHours));
+    }
+    static std::string line(int actionId, const std::string& computer, const std::string& user,
+                            const std::string& oldValue, const std::string& wanted, const std::string& result,
+                            int succeeded) {
+        return "12/12/2026 09:00:00;" + std::to_string(actionId) + ";1501;2501;" + computer + ";" + user + ";" +
+               oldValue + ";" + wanted + ";" + result + ";" + std::to_string(succeeded) + "\r\n";
+    }
+    CDialogHistoOption* log() { return tools->logWindow(); }
+    QPushButton* button(const char* name) { return log()->findChild<QPushButton*>(name); }
+    QCheckBox* box(const char* name) { return log()->findChild<QCheckBox*>(name); }
+    std::vector<int> shownNumbers() {
+        std::vector<int> numbers;
+        for (int row = 0; row < log()->grid()->rowCount(); ++row) numbers.push_back(log()->grid()->idOfRow(row));
+        return numbers;
+    }
+    QStringList archiveNames() {
+        QStringList names;
+        for (int i = 0; i < log()->archiveBox()->count(); ++i) names << log()->archiveBox()->itemText(i);
+        return names;
+    }
+    void select(std::initializer_list<int> rows) {
+        WorkspaceGrid* grid = log()->grid();
+        grid->clearSelection();
+        for (int row : rows)
+            grid->selectionModel()->select(grid->cells()->index(row, 1),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+};
+
+TEST_F(LogWindowTest, WithoutArchivesTheControlsAreDisabled) {
+    writeBytes(values.configFolder + "/key_tmp.ini", "; a comment\r\nclock\r\n\r\nPC1\r\n");
+    CDialogHistoOption* w = log();
+    EXPECT_EQ(w->windowTitle(), "Log of changes");
+    EXPECT_EQ(w->archiveBox()->count(), 0);
+    for (const char* name : {"viewAll6023", "searchButton6053", "clear6054"})
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    EXPECT_FALSE(w->searchBox()->isEnabled());
+    // The history is read all the same: the latest search is the field's text.
+    EXPECT_EQ(w->searchBox()->currentText(), "PC1");
+    EXPECT_EQ(w->searchBox()->count(), 2);
+    for (const char* name : {"title6046", "description6047", "computer6048", "user6049"})
+        EXPECT_TRUE(box(name)->isChecked()) << name;
+    EXPECT_FALSE(box("success6050")->isChecked());
+    EXPECT_FALSE(box("failure6051")->isChecked());
+    EXPECT_TRUE(harness::findCommand(w, 5048)->isEnabled());
+    EXPECT_FALSE(harness::findCommand(w, kDeleteArchive)->isEnabled());
+}
+
+TEST_F(LogWindowTest, ArchivesNewestFirstAndOddNames) {
+    writeArchive("01-12-2026", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1), 72);
+    writeArchive("05-12-2026", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1), 1);
+    writeArchive("03-12-2026", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1), 24);
+    writeArchive("07-12-2026.old", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1), 48);
+    std::filesystem::create_directory(logFolder() + "/folder.csv");
+    writeBytes(logFolder() + "/notes.txt", "x");
+    CDialogHistoOption* w = log();
+    EXPECT_EQ(archiveNames(), QStringList({"05-12-2026", "03-12-2026", "07-12-2026", "01-12-2026"}));
+    EXPECT_EQ(w->archiveBox()->currentText(), "05-12-2026");
+    EXPECT_TRUE(button("viewAll6023")->isEnabled());
+    ASSERT_TRUE(harness::clickButton(w, "viewAll6023"));
+    EXPECT_EQ(w->grid()->rowCount(), 1);
+    EXPECT_EQ(w->grid()->text(0, Col::ColOldValue), "Disable");
+    EXPECT_EQ(w->grid()->text(0, Col::ColWanted), "Enable");
+    EXPECT_EQ(w->grid()->text(0, Col::ColUser), "All users");
+    EXPECT_EQ(w->grid()->dateTime(0, Col::ColDate).value, QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    // A name with a further "." loads as empty; a name that leaves the log folder is no archive.
+    for (const char* name : {"07-12-2026", "../Log/05-12-2026", ".."}) {
+        w->archiveBox()->setEditText(name);
+        ASSERT_TRUE(harness::clickButton(w, "viewAll6023"));
+        EXPECT_EQ(w->grid()->rowCount(), 0) << name;
+        EXPECT_TRUE(w->logLines().empty()) << name;
+    }
+}
+
+TEST_F(LogWindowTest, TodaysArchiveIsReadAgainAnOlderOneIsNot) {
+    writeArchive(values.todayText, line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1));
+    writeArchive("01-01-2026", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1), 24);
+    CDialogHistoOption* w = log();
+    for (const std::string& name : {values.todayText, std::string("01-01-2026")}) {
+        SCOPED_TRACE(name);
+        w->archiveBox()->setCurrentIndex(w->archiveBox()->findText(QString::fromStdString(name)));
+        w->showAll();
+        ASSERT_EQ(w->grid()->rowCount(), 1);
+        const std::string path = logFolder() + "/" + name + ".csv";
+        writeBytes(path, readBytes(path) + line(kList, "PC2", "203", "A", "B", "Successful", 1));
+        w->showAll();
+        EXPECT_EQ(w->grid()->rowCount(), name == values.todayText ? 2 : 1);
+    }
+}
+
+TEST_F(LogWindowTest, SearchCases) {
+    writeArchive("01-12-2026", line(kClock, "PC1", "203", "A:0", "A:1", "Successful", 1) +
+                                   line(kClock, "PC12", "DOM\\bob", "A:0", "A:1", "Failed", 0) +
+                                   line(kToggle, "pc1", "203", "A:1", "A:0", "Successful", 1) +
+                                   line(9999, "PC1", "203", "A:1", "A:0", "Successful", 1));
+    struct Case {
+        const char* expression;
+        bool matchCase, wholeWord;
+        const char* fields;  // T, D, C, U
+        bool success, failure;
+        std::vector<int> shown;
+    };
+    const Case cases[] = {
+        {"pc1", false, false, "C", false, false, {0, 1, 2}},
+        {"pc1", true, false, "C", false, false, {2}},
+        {" PC1 ", false, true, "C", false, false, {0, 2}},
+        {"203", false, false, "U", false, false, {0, 2}},
+        {"All users", false, false, "U", false, false, {}},
+        {"clock", false, false, "T", false, false, {0, 1}},
+        {"task bar", false, false, "D", false, false, {0, 1}},
+        {"pc1", false, false, "C", true, false, {0, 2}},
+        {"pc1", false, false, "C", false, true, {1}},
+        {"pc1", false, false, "C", true, true, {0, 1, 2}},
+        {"pc1", false, false, "", false, false, {}},
+    };
+    CDialogHistoOption* w = log();
+    const char* fieldBoxes[] = {"title6046", "description6047", "computer6048", "user6049"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.expression) + " / " + c.fields);
+        w->searchBox()->lineEdit()->clear();
+        QTest::keyClicks(w->searchBox()->lineEdit(), c.expression);
+        box("matchCase6043")->setChecked(c.matchCase);
+        box("wholeWord6044")->setChecked(c.wholeWord);
+        for (int i = 0; i < 4; ++i) {
+            const bool wanted = std::string(c.fields).find("TDCU"[i]) != std::string::npos;
+            if (box(fieldBoxes[i])->isChecked() != wanted) box(fieldBoxes[i])->click();
+        }
+        box("success6050")->setChecked(c.success);
+        box("failure6051")->setChecked(c.failure);
+        // With no field box the button is off; the search itself finds nothing.
+        EXPECT_EQ(button("searchButton6053")->isEnabled(), *c.fields != 0);
+        EXPECT_EQ(box("success6050")->isEnabled(), *c.fields != 0);
+        if (*c.fields) ASSERT_TRUE(harness::clickButton(w, "searchButton6053"));
+        else w->searchLog();
+        std::vector<int> shown = shownNumbers();
+        EXPECT_EQ(shown, c.shown);
+    }
+    // The history: each expression once, the latest last; the list stays sorted.
+    const std::string history = readBytes(values.configFolder + "/key_tmp.ini");
+    EXPECT_TRUE(history.ends_with("\r\npc1\r\n")) << history;
+    EXPECT_EQ(history.find("pc1\r\n"), history.rfind("pc1\r\n"));
+    EXPECT_NE(history.find(" PC1 \r\n"), std::string::npos);
+    EXPECT_EQ(w->searchBox()->itemText(0), " PC1 ");
+    // Typing empties the button's state, choosing an entry does not change it.
+    w->searchBox()->lineEdit()->clear();
+    QTest::keyClicks(w->searchBox()->lineEdit(), "x");
+    EXPECT_TRUE(button("searchButton6053")->isEnabled());
+    QTest::keyClick(w->searchBox()->lineEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(button("searchButton6053")->isEnabled());
+}
+
+TEST_F(LogWindowTest, DeletingLinesRewritesTheArchiveAndTheLastOneDeletesIt) {
+    const std::string unknown = line(9999, "PC1", "203", "A:1", "A:0", "Successful", 1);
+    writeArchive("02-12-2026", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1) + unknown +
+                                   line(kToggle, "PC2", "203", "A:0", "A:1", "a;b", 1), 2);
+    writeArchive("01-12-2026", line(kToggle, "PC3", "203", "A:0", "A:1", "Successful", 1), 5);
+    writeArchive("30-11-2026", line(kToggle, "PC4", "203", "A:0", "A:1", "Successful", 1), 9);
+    CDialogHistoOption* w = log();
+    w->showAll();
+    ASSERT_EQ(shownNumbers(), (std::vector<int>{0, 2}));
+    // A result with ";" was written as it stands by hand here: it reads back split, the
+    // succeeded field then holding "b".
+    EXPECT_EQ(w->grid()->text(1, Col::ColResult), "a");
+
+    // No: nothing changes. Yes: the row goes, the file keeps the line of the unknown action.
+    select({0});
+    Messages::setNextAnswer(QMessageBox::No);
+    ASSERT_TRUE(harness::triggerCommand(w, kDeleteLines));
+    EXPECT_EQ(w->grid()->rowCount(), 2);
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(harness::triggerCommand(w, kDeleteLines));
+    EXPECT_EQ(Messages::asked().back().text, "Do you really want to delete your selected actions?\n");
+    EXPECT_EQ(Messages::asked().back().caption, "Warning");
+    EXPECT_EQ(shownNumbers(), (std::vector<int>{2}));
+    const std::string path = logFolder() + "/02-12-2026.csv";
+    EXPECT_EQ(readBytes(path), unknown + "12/12/2026 09:00:00;501;1501;2501;PC2;203;A:0;A:1;a;0\r\n");
+
+    // The archive's last shown line goes: one line of an unknown action is left, the file stays.
+    select({0});
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(harness::triggerCommand(w, kDeleteLines));
+    EXPECT_EQ(readBytes(path), unknown);
+
+    // An archive whose every line goes is deleted with its entry; the next entry is selected.
+    w->archiveBox()->setCurrentIndex(1);
+    w->showAll();
+    ASSERT_EQ(w->loadedArchive(), "01-12-2026");
+    select({0});
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(harness::triggerCommand(w, kDeleteLines));
+    EXPECT_FALSE(fileExistsForTest(logFolder() + "/01-12-2026.csv"));
+    EXPECT_EQ(archiveNames(), QStringList({"02-12-2026", "30-11-2026"}));
+    EXPECT_EQ(w->archiveBox()->currentText(), "30-11-2026");
+
+    // Deleting the archive asks first when lines are loaded.
+    w->showAll();
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(harness::triggerCommand(w, kDeleteArchive));
+    EXPECT_EQ(Messages::asked().back().text, "Do you really want to delete your log of changes?\n");
+    EXPECT_FALSE(fileExistsForTest(logFolder() + "/30-11-2026.csv"));
+    EXPECT_EQ(archiveNames(), QStringList({"02-12-2026"}));
+    EXPECT_EQ(w->grid()->rowCount(), 0);
+}
+
+// Lines that ended after today's archive was loaded survive a deletion of other lines.
+TEST_F(LogWindowTest, DeletingFromTodaysArchiveKeepsLinesEndedSinceItsLoad) {
+    writeArchive(values.todayText, line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1));
+    CDialogHistoOption* w = log();
+    w->showAll();
+    ASSERT_EQ(w->grid()->rowCount(), 1);
+    addLine(kList, "PC1", "203", "C");
+    tools->showAndStartPending();
+    ASSERT_TRUE(waitForLines());
+    ASSERT_EQ(logLines().size(), 2u);
+    select({0});
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(harness::triggerCommand(w, kDeleteLines));
+    const std::vector<std::string> left = logLines();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].substr(19), ";505;1505;2505;PC1;203;Not configured;C;Successful;1");
+    EXPECT_TRUE(fileExistsForTest(logPath()));
+}
+
+TEST_F(LogWindowTest, ApplyAgainAndRestoreFromTheLog) {
+    writeArchive("01-12-2026", line(kToggle, "PC1", "203", "Not configured", "A:1", "Successful", 1) +
+                                   line(kToggle, "OFFPC", "203", "Unaccessible", "A:1", "Failed", 0) +
+                                   line(kList, "PC1", "203", "A", "B", "Successful", 1));
+    setLabValue("PC1", kMachineKey, "Toggle", 4, "1");
+    CDialogHistoOption* w = log();
+    w->showAll();
+    ASSERT_EQ(w->grid()->text(2, Col::ColOldValue), "First");
+    ASSERT_EQ(w->grid()->text(2, Col::ColWanted), "Second");
+
+    // Restore: the failed line is refused, the others make restore lines.
+    select({0, 1, 2});
+    Messages::setNextAnswer(QMessageBox::Yes);
+    Messages::setNextAnswer(QMessageBox::Ok);
+    ASSERT_TRUE(harness::triggerCommand(w, kRestore));
+    EXPECT_EQ(Messages::asked()[1].text,
+              "The return to the old value applies only to actions having returned a success.");
+    LineList& lines = tools->applicationLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.find(0)->wantedValue, "Not configured");
+    EXPECT_EQ(lines.find(0)->restore, 1);
+    EXPECT_EQ(lines.find(1)->wantedValue, "A");
+    ASSERT_TRUE(waitForLines());
+    int rc = 0;
+    labValue("PC1", kMachineKey, "Toggle", &rc);
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(labValue("PC1", kMachineKey, "Choice"), "A");
+
+    // Apply again: the wanted values, with no refusal (a failed line goes too).
+    Messages::reset();
+    select({0, 1});
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(harness::triggerCommand(w, kApply));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.find(2)->wantedValue, "A:1");
+    EXPECT_EQ(lines.find(2)->restore, 0);
+    EXPECT_EQ(lines.find(3)->computers, "OFFPC");
+    ASSERT_TRUE(waitForLines());
+    EXPECT_EQ(labValue("PC1", kMachineKey, "Toggle"), "1");
+}
+
+}  // namespace
+}  // namespace calimor::applytest
