@@ -1,4 +1,4 @@
-// bench_gui_apply [computers]
+// bench_gui_apply [computers]   or   bench_gui_apply rows <count>
 //
 // Opens the action application window offscreen on a generated lab of `computers` (default
 // 10,000) computers, applies one Enable/Disable action machine-wide to every one of them
@@ -43,9 +43,33 @@ std::string peakMemory() {
 
 }  // namespace
 
+// The rows alone: `count` lines started on a queue whose jobs do nothing.
+int rowsOnly(int count) {
+    CListeOption actions;
+    actions.addCatalogRecord(501, NotApplied, 1501, 2501, "All versions", AllUsers, 7, 30, EnableDisable,
+                             "HKEY_LOCAL_MACHINE\\Software\\Policies\\Calimor Bench", "Toggle", ValueDword, "1", "0");
+    WorkspaceContext context;
+    context.actions = &actions;
+    context.configFolder = "/nonexistent";
+    engine::JobQueue queue([](const engine::JobPtr&) {});
+    LineList lines;
+    auto* window = new CDialogAppliqOption(context, lines, queue, std::string());
+    window->show();
+    for (int i = 0; i < count; ++i)
+        lines.append(501, 1501, 2501, "PC" + std::to_string(i), "203", "", "", "A:1", "13/12/2026 10:00:00", 1, 0);
+    QElapsedTimer timer;
+    timer.start();
+    window->startPending();
+    std::printf("%d rows added and started in %.3f s\n", count, timer.elapsed() / 1000.0);
+    delete window;
+    queue.shutdown();
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "rows") return rowsOnly(std::max(1, std::atoi(argv[2])));
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
 
     char pattern[] = "/tmp/calimor-bench-gui-XXXXXX";

@@ -125,48 +125,81 @@ void CDialogAppliqOption::enableCommands() {
 
 // --- starting lines ---------------------------------------------------------------------------
 
+namespace {
+
+// Cells written in place: the grid's setters replace a cell's item, and an item taken out of a
+// model of many thousands of cells costs a walk over its siblings. The roles are the grid's.
+void putText(QStandardItem* cell, const QString& value, int picture = -1) {
+    cell->setData(static_cast<int>(CellKind::Text), cellrole::Kind);
+    cell->setText(value);
+    cell->setData(picture, cellrole::Picture);
+}
+
+void putCombo(QStandardItem* cell, const CMyExtGridCellComboBox& value) {
+    cell->setData(static_cast<int>(CellKind::Combo), cellrole::Kind);
+    cell->setData(QVariant::fromValue(value), cellrole::Value);
+    cell->setText(value.currentText());
+    cell->setData(value.currentPicture(), cellrole::Picture);
+}
+
+void putProgress(QStandardItem* cell, const ProgressCell& value) {
+    cell->setData(static_cast<int>(CellKind::Progress), cellrole::Kind);
+    cell->setData(QVariant::fromValue(value), cellrole::Value);
+    cell->setText(value.text);
+}
+
+}  // namespace
+
 void CDialogAppliqOption::addRow(ActionLine& line, const ActionRecord& action) {
     const int row = grid_->appendRow(line.number);
+    QStandardItemModel* model = grid_->cells();
+    auto cell = [model, row](int column) { return model->item(row, column); };
     DateTimeCell date;
     date.value = QDateTime::currentDateTime();
-    grid_->setDateTime(row, ColDate, date);
-    grid_->setPicture(row, ColDate, picture::Date);
-    grid_->setText(row, ColAction, actionTitle(context_, action), action.image);
-    grid_->setText(row, ColDescription, actionDescription(context_, action));
-    grid_->setText(row, ColOs, QString::fromStdString(action.osText));
-    grid_->setText(row, ColComputers, QString::fromStdString(line.computers));
-    grid_->setText(row, ColUser, line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
-    grid_->setCombo(row, ColOldValue, CMyExtGridCellComboBox(), false);
+    QStandardItem* dateCell = cell(ColDate);
+    dateCell->setData(static_cast<int>(CellKind::DateTime), cellrole::Kind);
+    dateCell->setData(QVariant::fromValue(date), cellrole::Value);
+    dateCell->setText(date.displayText());
+    dateCell->setData(picture::Date, cellrole::Picture);
+    putText(cell(ColAction), actionTitle(context_, action), action.image);
+    putText(cell(ColDescription), actionDescription(context_, action));
+    putText(cell(ColOs), QString::fromStdString(action.osText));
+    putText(cell(ColComputers), QString::fromStdString(line.computers));
+    putText(cell(ColUser), line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
+    putCombo(cell(ColOldValue), CMyExtGridCellComboBox());
     const ShownValue wanted = valueShownByType(action, line.wantedValue);
-    grid_->setText(row, ColWanted, wanted.text, wanted.picture);
-    grid_->setProgress(row, ColProgress, progressCell(0, text(kInProgress), false));
-    grid_->setText(row, ColResult, QString());
-    rows_[line.number] = RowRef{QPersistentModelIndex(grid_->cells()->index(row, ColId)), &line};
+    putText(cell(ColWanted), wanted.text, wanted.picture);
+    putProgress(cell(ColProgress), progressCell(0, text(kInProgress), false));
+    putText(cell(ColResult), QString());
+    rows_[line.number] = RowRef{cell(ColId), &line};
 }
 
 void CDialogAppliqOption::startPending() {
-    bool added = false;
+    // The rows first, then the jobs: the queue starts its workers only once the window has
+    // done its part.
+    std::vector<LineList::Line> started;
     for (const LineList::Line& line : lines_) {
         if (line->pending == 0) continue;
         const ActionRecord* action = context_.actions ? context_.actions->find(line->actionId) : nullptr;
         if (!action) continue;  // stays pending, no row
-        if (!added) grid_->setUpdatesEnabled(false);
-        added = true;
+        if (started.empty()) grid_->setUpdatesEnabled(false);
         line->running = 1;
         addRow(*line, *action);
         line->pending = 0;
+        started.push_back(line);
+    }
+    if (started.empty()) return;
+    grid_->setUpdatesEnabled(true);
+    grid_->viewport()->update();
+    enableCommands();
+    for (const LineList::Line& line : started) {
         engine::Job job;
         job.type = engine::JobApplyLine;
         job.lineKey = line->number;
         job.line = line;
         job.window = sink_;
-        ++running_;
-        if (!queue_.enqueue(job)) --running_;  // the queue is shutting down
+        if (queue_.enqueue(job)) ++running_;  // none when the queue is shutting down
     }
-    if (!added) return;
-    grid_->setUpdatesEnabled(true);
-    grid_->viewport()->update();
-    enableCommands();
 }
 
 // --- the engine's messages --------------------------------------------------------------------
@@ -236,12 +269,14 @@ void CDialogAppliqOption::take(const engine::EngineMessage& message) {
 
 int CDialogAppliqOption::rowOfLine(int number, const ActionLine* line) const {
     auto it = rows_.find(number);
-    if (it == rows_.end() || it->second.line != line || !it->second.index.isValid()) return -1;
-    return it->second.index.row();
+    if (it == rows_.end() || it->second.line != line || !it->second.id) return -1;
+    return it->second.id->row();
 }
 
 void CDialogAppliqOption::showUpdate(int row, const RowUpdate& update, const ActionRecord* action) {
     const engine::LineSnapshot& s = update.snapshot;
+    QStandardItemModel* model = grid_->cells();
+    auto cell = [model, row](int column) { return model->item(row, column); };
     auto shown = [action](const std::string& value) {
         return action ? valueShownByType(*action, value) : ShownValue{QString::fromStdString(value), -1};
     };
@@ -251,24 +286,24 @@ void CDialogAppliqOption::showUpdate(int row, const RowUpdate& update, const Act
     };
     if (update.oldValueKnown || update.end == engine::msg::LineFailed) {
         const ShownValue old = shown(s.oldValue);
-        CMyExtGridCellComboBox cell;
-        cell.addItem(old.text, old.picture);
-        cell.setCurrentIndex(0);
-        grid_->setCombo(row, ColOldValue, cell, false);
+        CMyExtGridCellComboBox value;
+        value.addItem(old.text, old.picture);
+        value.setCurrentIndex(0);
+        putCombo(cell(ColOldValue), value);
     }
     if (update.end == engine::msg::LineFailed) {
-        grid_->setProgress(row, ColProgress, progressCell(100, QString::fromStdString(s.stepText), true));
-        grid_->setText(row, ColResult, resultText(s.result, true));
+        putProgress(cell(ColProgress), progressCell(100, QString::fromStdString(s.stepText), true));
+        putText(cell(ColResult), resultText(s.result, true));
         return;
     }
     if (update.end == engine::msg::LineSucceeded) {
-        grid_->setProgress(row, ColProgress, progressCell(100, QString::fromStdString(s.stepText), false));
-        grid_->setText(row, ColResult, resultText(s.result, false));
+        putProgress(cell(ColProgress), progressCell(100, QString::fromStdString(s.stepText), false));
+        putText(cell(ColResult), resultText(s.result, false));
         return;
     }
     if (update.stepDone)
-        grid_->setProgress(row, ColProgress, progressCell(s.progress, QString::fromStdString(s.stepText), false));
-    if (update.resultKnown) grid_->setText(row, ColResult, resultText(s.result, false));
+        putProgress(cell(ColProgress), progressCell(s.progress, QString::fromStdString(s.stepText), false));
+    if (update.resultKnown) putText(cell(ColResult), resultText(s.result, false));
 }
 
 void CDialogAppliqOption::flush() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPersistentModelIndex>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -11,6 +10,7 @@
 #include "engine/messages.h"
 #include "workspace/grid_owner.h"
 
+class QStandardItem;
 class QToolBar;
 
 namespace calimor {
@@ -77,7 +77,9 @@ protected:
 
 private:
     struct RowRef {
-        QPersistentModelIndex index;  // column 0 of the row
+        // The row's first cell, which is never replaced: its row follows removals without
+        // the cost of persistent indexes over thousands of rows.
+        QStandardItem* id = nullptr;
         const ActionLine* line = nullptr;
     };
     // What a batch of messages changes in one row.
