@@ -125,52 +125,23 @@ void CDialogAppliqOption::enableCommands() {
 
 // --- starting lines ---------------------------------------------------------------------------
 
-namespace {
-
-// Cells written in place: the grid's setters replace a cell's item, and an item taken out of a
-// model of many thousands of cells costs a walk over its siblings. The roles are the grid's.
-void putText(QStandardItem* cell, const QString& value, int picture = -1) {
-    cell->setData(static_cast<int>(CellKind::Text), cellrole::Kind);
-    cell->setText(value);
-    cell->setData(picture, cellrole::Picture);
-}
-
-void putCombo(QStandardItem* cell, const CMyExtGridCellComboBox& value) {
-    cell->setData(static_cast<int>(CellKind::Combo), cellrole::Kind);
-    cell->setData(QVariant::fromValue(value), cellrole::Value);
-    cell->setText(value.currentText());
-    cell->setData(value.currentPicture(), cellrole::Picture);
-}
-
-void putProgress(QStandardItem* cell, const ProgressCell& value) {
-    cell->setData(static_cast<int>(CellKind::Progress), cellrole::Kind);
-    cell->setData(QVariant::fromValue(value), cellrole::Value);
-    cell->setText(value.text);
-}
-
-}  // namespace
-
 void CDialogAppliqOption::addRow(ActionLine& line, const ActionRecord& action) {
     const int row = grid_->appendRow(line.number);
     QStandardItemModel* model = grid_->cells();
     auto cell = [model, row](int column) { return model->item(row, column); };
     DateTimeCell date;
     date.value = QDateTime::currentDateTime();
-    QStandardItem* dateCell = cell(ColDate);
-    dateCell->setData(static_cast<int>(CellKind::DateTime), cellrole::Kind);
-    dateCell->setData(QVariant::fromValue(date), cellrole::Value);
-    dateCell->setText(date.displayText());
-    dateCell->setData(picture::Date, cellrole::Picture);
-    putText(cell(ColAction), actionTitle(context_, action), action.image);
-    putText(cell(ColDescription), actionDescription(context_, action));
-    putText(cell(ColOs), QString::fromStdString(action.osText));
-    putText(cell(ColComputers), QString::fromStdString(line.computers));
-    putText(cell(ColUser), line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
-    putCombo(cell(ColOldValue), CMyExtGridCellComboBox());
+    cellput::dateTime(cell(ColDate), date, picture::Date);
+    cellput::text(cell(ColAction), actionTitle(context_, action), action.image);
+    cellput::text(cell(ColDescription), actionDescription(context_, action));
+    cellput::text(cell(ColOs), QString::fromStdString(action.osText));
+    cellput::text(cell(ColComputers), QString::fromStdString(line.computers));
+    cellput::text(cell(ColUser), line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
+    cellput::combo(cell(ColOldValue), CMyExtGridCellComboBox());
     const ShownValue wanted = valueShownByType(action, line.wantedValue);
-    putText(cell(ColWanted), wanted.text, wanted.picture);
-    putProgress(cell(ColProgress), progressCell(0, text(kInProgress), false));
-    putText(cell(ColResult), QString());
+    cellput::text(cell(ColWanted), wanted.text, wanted.picture);
+    cellput::progress(cell(ColProgress), progressCell(0, text(kInProgress), false));
+    cellput::text(cell(ColResult), QString());
     rows_[line.number] = RowRef{cell(ColId), &line};
 }
 
@@ -289,21 +260,21 @@ void CDialogAppliqOption::showUpdate(int row, const RowUpdate& update, const Act
         CMyExtGridCellComboBox value;
         value.addItem(old.text, old.picture);
         value.setCurrentIndex(0);
-        putCombo(cell(ColOldValue), value);
+        cellput::combo(cell(ColOldValue), value);
     }
     if (update.end == engine::msg::LineFailed) {
-        putProgress(cell(ColProgress), progressCell(100, QString::fromStdString(s.stepText), true));
-        putText(cell(ColResult), resultText(s.result, true));
+        cellput::progress(cell(ColProgress), progressCell(100, QString::fromStdString(s.stepText), true));
+        cellput::text(cell(ColResult), resultText(s.result, true));
         return;
     }
     if (update.end == engine::msg::LineSucceeded) {
-        putProgress(cell(ColProgress), progressCell(100, QString::fromStdString(s.stepText), false));
-        putText(cell(ColResult), resultText(s.result, false));
+        cellput::progress(cell(ColProgress), progressCell(100, QString::fromStdString(s.stepText), false));
+        cellput::text(cell(ColResult), resultText(s.result, false));
         return;
     }
     if (update.stepDone)
-        putProgress(cell(ColProgress), progressCell(s.progress, QString::fromStdString(s.stepText), false));
-    if (update.resultKnown) putText(cell(ColResult), resultText(s.result, false));
+        cellput::progress(cell(ColProgress), progressCell(s.progress, QString::fromStdString(s.stepText), false));
+    if (update.resultKnown) cellput::text(cell(ColResult), resultText(s.result, false));
 }
 
 void CDialogAppliqOption::flush() {

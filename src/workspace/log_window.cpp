@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -293,27 +294,28 @@ void CDialogHistoOption::loadShownArchive() {
 void CDialogHistoOption::addRow(const ActionLine& line) {
     const ActionRecord* action = context_.actions->find(line.actionId);
     const int row = grid_->appendRow(line.number);
+    QStandardItemModel* model = grid_->cells();
+    auto cell = [model, row](int column) { return model->item(row, column); };
     DateTimeCell date;
     date.value = line.date.empty() ? QDateTime::currentDateTime()
                                    : QDateTime::fromString(QString::fromStdString(line.date), date.format);
-    grid_->setDateTime(row, ColDate, date);
-    grid_->setPicture(row, ColDate, picture::Date);
+    cellput::dateTime(cell(ColDate), date, picture::Date);
     const bool personal = action->personal != 0;
-    grid_->setText(row, ColAction,
-                   personal ? QString::fromStdString(action->title) : catalogText(context_, line.titleId),
-                   action->image);
-    grid_->setText(row, ColDescription,
-                   personal ? QString::fromStdString(action->description)
-                            : withoutDescriptionPrefix(catalogText(context_, line.descriptionId)));
-    grid_->setText(row, ColOs, QString::fromStdString(action->osText));
-    grid_->setText(row, ColComputers, QString::fromStdString(line.computers));
-    grid_->setText(row, ColUser,
-                   line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
+    cellput::text(cell(ColAction),
+                  personal ? QString::fromStdString(action->title) : catalogText(context_, line.titleId),
+                  action->image);
+    cellput::text(cell(ColDescription),
+                  personal ? QString::fromStdString(action->description)
+                           : withoutDescriptionPrefix(catalogText(context_, line.descriptionId)));
+    cellput::text(cell(ColOs), QString::fromStdString(action->osText));
+    cellput::text(cell(ColComputers), QString::fromStdString(line.computers));
+    cellput::text(cell(ColUser),
+                  line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
     const ShownValue old = valueShownByType(*action, line.oldValue);
-    grid_->setText(row, ColOldValue, old.text, old.picture);
+    cellput::text(cell(ColOldValue), old.text, old.picture);
     const ShownValue wanted = valueShownByType(*action, line.wantedValue);
-    grid_->setText(row, ColWanted, wanted.text, wanted.picture);
-    grid_->setText(row, ColResult, QString::fromStdString(line.result));
+    cellput::text(cell(ColWanted), wanted.text, wanted.picture);
+    cellput::text(cell(ColResult), QString::fromStdString(line.result));
 }
 
 bool CDialogHistoOption::matches(const ActionLine& line, const QString& expression) const {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class QStandardItem;
 class QWidget;
 
 namespace calimor {
@@ -11,6 +12,9 @@ namespace calimor {
 struct ActionRecord;
 struct ToolWindowLayout;
 class WorkspaceGrid;
+class CMyExtGridCellComboBox;
+struct DateTimeCell;
+struct ProgressCell;
 
 // A value of a line (old or wanted, in wanted-value form) as the application and log windows
 // show it for the action's type, with its picture (-1 for none).
@@ -37,6 +41,16 @@ void applySavedLayout(const std::string& viewPositionsPath, const std::string& s
                       WorkspaceGrid* grid, const std::vector<int>& defaultWidths);
 // What the window contributes to View_pos.ini at close.
 ToolWindowLayout currentLayout(const QWidget* window, const WorkspaceGrid* grid);
+
+// Cells written in place, with the grid's roles. The grid's setters replace a cell's item, and
+// an item taken out of a model of many thousands of cells costs a walk over its siblings; the
+// windows that fill thousands of rows write the items appendRow made.
+namespace cellput {
+void text(QStandardItem* cell, const QString& value, int picture = -1);
+void combo(QStandardItem* cell, const CMyExtGridCellComboBox& value);
+void progress(QStandardItem* cell, const ProgressCell& value);
+void dateTime(QStandardItem* cell, const DateTimeCell& value, int picture = -1);
+}  // namespace cellput
 
 // The hourglass while a window walks many lines.
 class WaitCursor {
