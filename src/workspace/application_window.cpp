@@ -295,7 +295,7 @@ void CDialogAppliqOption::flush() {
     // was made on the computer all the same.
     for (const auto& line : ended) {
         appendToLog(*line);
-        --running_;
+        if (running_ > 0) --running_;
     }
     messagesShown();
 }

@@ -221,6 +221,29 @@ TEST_F(ApplicationWindowTest, DeleteAndClearWhileLinesRun) {
     EXPECT_FALSE(harness::triggerCommand(window(), kApply));  // nothing selected
 }
 
+// A line whose action is unknown stays pending without a row; started lines are not started
+// twice; a message handed over by the grid shows the line as it stands.
+TEST_F(ApplicationWindowTest, UnknownActionsWaitAndLinesStartOnce) {
+    tools->applicationLines().append(9999, 1, 2, "PC1", "203", "", "", "A:1", "13/12/2026 10:00:00", 1, 0);
+    addLine(kToggle, "PC1", "PC1\\nobody", "A:1");
+    tools->showAndStartPending();
+    ASSERT_EQ(grid()->rowCount(), 1);
+    EXPECT_EQ(grid()->idOfRow(0), 1);
+    EXPECT_EQ(grid()->text(0, Col::ColUser), "PC1\\nobody");
+    EXPECT_EQ(grid()->progress(0, Col::ColProgress).text, "Changes in progress...");
+    EXPECT_EQ(tools->applicationLines().find(0)->pending, 1);
+    tools->showAndStartPending();
+    EXPECT_EQ(grid()->rowCount(), 1);
+    ASSERT_TRUE(waitForLines());
+    EXPECT_EQ(logLines().size(), 1u);
+
+    ActionLine* line = tools->applicationLines().find(1);
+    line->result = "A:1";
+    grid()->deliverEngineMessage(1128, 1);
+    ASSERT_TRUE(harness::waitFor([this] { return grid()->text(0, Col::ColResult) == "Enable"; }));
+    EXPECT_EQ(logLines().size(), 2u);  // an end handed over is logged like any end
+}
+
 // Column widths and the rectangle come from View_pos.ini; the window gives them back at close.
 TEST_F(ApplicationWindowTest, LayoutFromViewPositions) {
     writeBytes(values.configFolder + "/View_pos.ini",
