@@ -234,7 +234,7 @@ std::string CDialogHistoOption::archiveFile(const std::string& name) const {
 void CDialogHistoOption::refreshArchives() {
     archives_->clear();
     QFileInfoList files = QDir(QString::fromStdString(logFolder()))
-                              .entryInfoList({QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden);
+                              .entryInfoList({QStringLiteral("*.csv")}, QDir::Files);
     std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
         return a.lastModified() > b.lastModified();
     });
