@@ -60,6 +60,29 @@ inline constexpr int ValueHint = 9002;           // "[Enter a value]"
 inline constexpr int NumberOutOfRange = 9003;    // "You must enter a number between %s and %s!"
 inline constexpr int EnableItem = 9004;          // "Enable"
 inline constexpr int DisableItem = 9005;         // "Disable"
+// Grid column headers of the action lists.
+inline constexpr int HeaderId = 9006;
+inline constexpr int HeaderDate = 9007;
+inline constexpr int HeaderAction = 9008;
+inline constexpr int HeaderDescription = 9009;
+inline constexpr int HeaderOs = 9010;
+inline constexpr int HeaderComputers = 9011;
+inline constexpr int HeaderUsers = 9012;
+inline constexpr int HeaderStatus = 9013;
+// Selections.
+inline constexpr int DeleteSelectionRowsQuestion = 9014;
+inline constexpr int ClearSelectionQuestion = 9015;
+inline constexpr int SelectionFileFilter = 9016;  // "%s (*.fso)|*.fso||"
+inline constexpr int SelectionFileKind = 5021;    // "File of your selectioned actions"
+// The search tab.
+inline constexpr int SearchLabel = 9017;
+inline constexpr int SearchButton = 9018;
+inline constexpr int ViewAllButton = 9019;
+inline constexpr int MatchCase = 9020;
+inline constexpr int WholeWord = 9021;
+inline constexpr int TitleBox = 9022;
+inline constexpr int SearchTip = 235;
+inline constexpr int ViewAllTip = 236;
 }  // namespace str
 
 }  // namespace calimor
