@@ -15,6 +15,7 @@
 #include "workspace/wait_cursor.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_grid.h"
+#include "workspace/workspace_targets.h"
 
 namespace calimor {
 namespace {
@@ -127,10 +128,9 @@ void CDialogSelectOption::syncLinesFromGrid() {
 void CDialogSelectOption::appendApplicationLine(const ActionLine& from, const QString& computer,
                                                 const QString& user, const QString& wantedValue,
                                                 bool machineWide) {
-    LineList* target = window_.hooks().applicationLines ? window_.hooks().applicationLines()
-                                                        : nullptr;
+    ApplicationTarget* target = window_.hooks().application;
     if (!target) return;
-    ActionLine& line = target->append(from.actionId, from.titleId, from.descriptionId,
+    ActionLine& line = target->applicationLines().append(from.actionId, from.titleId, from.descriptionId,
                                       computer.toStdString(), user.toStdString(), "", "",
                                       wantedValue.toStdString(),
                                       currentDateText().toStdString(), 1, 0);
@@ -156,13 +156,13 @@ void CDialogSelectOption::applySelectedRows() {
                 appendApplicationLine(*line, computer, QString::number(str::AllUsersKind), wanted,
                                       true);
         if (!users.contains(QString::number(str::LoggedUsersKind))) {
-            if (hooks.showApplicationWindow) hooks.showApplicationWindow();
+            if (hooks.application) hooks.application->showAndStartPending();
             continue;
         }
         if (!hooks.resolveLoggedUsers) continue;
         for (const QString& computer : names) {
-            LoggedUsersRequest request{computer,       users,          wanted,
-                                       line->actionId, line->titleId, line->descriptionId};
+            const LoggedUsersRequest request{computer,       users,         wanted,
+                                             line->actionId, line->titleId, line->descriptionId};
             hooks.resolveLoggedUsers(request, this, [this, request](const QString& found) {
                 onLoggedUsers(request, found);
             });
@@ -177,7 +177,7 @@ void CDialogSelectOption::onLoggedUsers(const LoggedUsersRequest& request, const
     from.descriptionId = request.descriptionId;
     for (const QString& name : names.split(',', Qt::SkipEmptyParts))
         appendApplicationLine(from, request.computer, name, request.wantedValue, false);
-    if (window_.hooks().showApplicationWindow) window_.hooks().showApplicationWindow();
+    if (window_.hooks().application) window_.hooks().application->showAndStartPending();
 }
 
 void CDialogSelectOption::checkSelectedRows() {
@@ -191,7 +191,7 @@ void CDialogSelectOption::checkSelectedRows() {
         }
         checked->copy(*line);
     }
-    if (window_.hooks().openCheckTab) window_.hooks().openCheckTab(std::move(checked));
+    if (window_.hooks().check) window_.hooks().check->openCheckTab(std::move(checked));
 }
 
 // --- delete and clear ----------------------------------------------------------------------------
@@ -271,10 +271,10 @@ void CDialogSelectOption::editComputers() {
     ActionLine* line = lines_.find(grid_->idOfRow(rows.constFirst()));
     const ActionRecord* action = line ? actionOf(*line) : nullptr;
     if (!action) return;
-    const QString chosen = window_.hooks().editComputers(
+    const std::optional<QString> chosen = window_.hooks().editComputers(
         this, checkedComputers(grid_->checkList(rows.constFirst(), actioncol::Computers)),
         actionTitle(context_, *action), q(action->osText));
-    if (!chosen.isEmpty()) setComputersOfSelectedRows(chosen);
+    if (chosen && !chosen->isEmpty()) setComputersOfSelectedRows(*chosen);
 }
 
 void CDialogSelectOption::loadComputers() {

@@ -17,6 +17,7 @@
 #include "workspace/file_dialogs.h"
 #include "workspace/messages.h"
 #include "workspace/workspace_grid.h"
+#include "workspace/workspace_targets.h"
 
 namespace calimor {
 namespace {
@@ -30,6 +31,18 @@ const QString kClearQuestion =
     QStringLiteral("Do you really want to delete all your selection of changes ?\n");
 const QString kNoComputer = QStringLiteral("You must select at least one computer.");
 
+// The application and check windows as the tabs reach them.
+struct FakeApplication : ApplicationTarget {
+    LineList lines;
+    int shown = 0;
+    LineList& applicationLines() override { return lines; }
+    void showAndStartPending() override { ++shown; }
+};
+struct FakeCheck : CheckTarget {
+    std::vector<std::unique_ptr<LineList>> tabs;
+    void openCheckTab(std::unique_ptr<LineList> lines) override { tabs.push_back(std::move(lines)); }
+};
+
 class SelectionWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,11 +50,8 @@ protected:
         FileDialogs::reset();
         window = std::make_unique<CDialogSec>(profile.context);
         window->setPaneOpener([this] { ++paneOpened; });
-        window->hooks().applicationLines = [this] { return &applicationLines; };
-        window->hooks().showApplicationWindow = [this] { ++applicationShown; };
-        window->hooks().openCheckTab = [this](std::unique_ptr<LineList> lines) {
-            checked.push_back(std::move(lines));
-        };
+        window->hooks().application = &application;
+        window->hooks().check = &checkWindow;
         window->hooks().resolveLoggedUsers = [this](const LoggedUsersRequest& request, QObject*,
                                                     std::function<void(const QString&)> reply) {
             requests.push_back(request);
@@ -86,9 +96,11 @@ protected:
     test::Profile profile;
     std::unique_ptr<CDialogSec> window;
     int paneOpened = 0;
-    LineList applicationLines;
-    int applicationShown = 0;
-    std::vector<std::unique_ptr<LineList>> checked;
+    FakeApplication application;
+    LineList& applicationLines = application.lines;
+    int& applicationShown = application.shown;
+    FakeCheck checkWindow;
+    std::vector<std::unique_ptr<LineList>>& checked = checkWindow.tabs;
     std::vector<LoggedUsersRequest> requests;
     std::vector<std::function<void(const QString&)>> replies;
 };
@@ -393,7 +405,7 @@ TEST_F(SelectionWindow, ApplyMakesMachineWideLinesAndAsksForLoggedUsers) {
     const char* users[] = {"164,230,232", "164,230,232", "203,164,231"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(requests[i].computer, QString::fromUtf8(computers[i]));
-        EXPECT_EQ(requests[i].users, QString::fromUtf8(users[i]));
+        EXPECT_EQ(requests[i].userKinds, QString::fromUtf8(users[i]));
     }
     EXPECT_EQ(requests[0].actionId, act::Delay);
     EXPECT_EQ(requests[0].wantedValue, QStringLiteral("7"));
@@ -431,7 +443,7 @@ TEST_F(SelectionWindow, ComputersCommandsSetTheComputersOfTheSelectedRows) {
     window->hooks().editComputers = [&](QWidget*, const QString& computers, const QString& title,
                                         const QString& os) {
         asked << computers << title << os;
-        return QStringLiteral("SRV1,SRV2");
+        return std::optional<QString>(QStringLiteral("SRV1,SRV2"));
     };
     window->hooks().defaultComputers = [] { return QStringLiteral("WS1"); };
     window->hooks().loadComputerList = [](QWidget*) { return QString(); };
