@@ -11,6 +11,7 @@
 #include "resources/main_strings.h"
 #include "workspace/dialog_select_option.h"
 #include "workspace/file_dialogs.h"
+#include "workspace/pictures.h"
 #include "workspace/workspace_grid.h"
 
 namespace calimor {
@@ -27,6 +28,7 @@ bool startsWithSelect(std::string_view line) { return line.substr(0, 8) == "<Sel
 CDialogSec::CDialogSec(const WorkspaceContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
+      pictures_(programPictures()),
       toolBar_(new QToolBar(this)),
       tabs_(new QTabWidget(this)) {
     setObjectName(QStringLiteral("CDialogSec"));

@@ -48,7 +48,8 @@ public:
     // Called when the first tab is opened while the bottom pane is collapsed: the main
     // window opens the pane.
     void setPaneOpener(std::function<void()> openPane) { openPane_ = std::move(openPane); }
-    // The picture list of the tabs and their grids (set before the first tab).
+    // The picture list of the tabs and their grids: the program's, unless another is set
+    // before the first tab.
     void setPictures(const QList<QIcon>& pictures) { pictures_ = pictures; }
     const QList<QIcon>& pictures() const { return pictures_; }
 

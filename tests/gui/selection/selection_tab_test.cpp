@@ -112,6 +112,8 @@ TEST_F(SelectionWindow, NewTabsAreCurrentAndOpenThePaneWithTheirTextAndGridLayou
     EXPECT_EQ(window->tabCount(), 2);
     EXPECT_EQ(window->tabs()->currentIndex(), 1);
     EXPECT_EQ(window->tabs()->tabText(0), QStringLiteral("Selected actions"));
+    EXPECT_EQ(window->tabs()->tabIcon(0).cacheKey(), window->pictures().value(63).cacheKey());
+    EXPECT_FALSE(window->tabs()->tabIcon(0).isNull());
     EXPECT_EQ(paneOpened, 2);  // the pane decides itself whether it is already open
     EXPECT_EQ(grid()->mode(), gridmode::SelectionTab);
     const QStringList headers = {"ID", "Date", "Action", "Description", "OS concerned",
@@ -140,7 +142,9 @@ TEST_F(SelectionWindow, ToolbarCommandsFollowTheSelectedRowOfTheCurrentTab) {
     EXPECT_EQ(enabled(), QList<int>{5044}) << "no selected row";
     selectRows({0});
     EXPECT_EQ(enabled().size(), 9) << "a selected row";
-    window->newSelectionTab();
+    ASSERT_TRUE(run(5039));  // a new, empty selection
+    EXPECT_EQ(window->tabCount(), 2);
+    EXPECT_EQ(window->tabs()->currentIndex(), 1);
     EXPECT_EQ(enabled(), QList<int>{5044}) << "the new current tab has no row";
     window->tabs()->setCurrentIndex(0);
     EXPECT_EQ(enabled().size(), 9) << "back to the tab with its selected row";
