@@ -27,6 +27,8 @@
 #include "network/dialog_sel_ordi.h"
 #include "resources/main_strings.h"
 #include "workspace/browser_window.h"
+#include "workspace/dialog_sec.h"
+#include "workspace/dialog_sel_find.h"
 #include "workspace/messages.h"
 
 namespace calimor {
@@ -285,6 +287,7 @@ void CMainFrame::createClientArea() {
     browser_ = new CDialogPrincip(context_, topView_);
     topView_->setContent(browser_);
     placeComputerSelection();
+    placeSearchTab();
     browser_->initialise();
     addLayoutContributor([this](WorkspaceLayout& layout) { browser_->contributeLayout(layout); });
 
@@ -296,6 +299,35 @@ void CMainFrame::createClientArea() {
         const TagValues positions = TagValues::read(values_.configFolder + "/View_pos.ini");
         if (auto split = positions.find("<Split>")) bottomView_->setRememberedSplit(*split);
     }
+    placeSelections();
+}
+
+// The "Search" tab fills the browser's rows.
+void CMainFrame::placeSearchTab() {
+    auto* search = new CDialogSelFind(context_);
+    search->setRowSink(browser_);
+    browser_->setSearchTab(search);
+}
+
+// The selected-actions window in the bottom pane, with the selections of the last run. The
+// browser adds its rows there; the frame writes the tabs back at close.
+void CMainFrame::placeSelections() {
+    selections_ = new CDialogSec(context_, bottomView_);
+    bottomView_->setContent(selections_);
+    selections_->setPaneOpener([view = bottomView_] { view->openPane(); });
+    SelectionHooks& hooks = selections_->hooks();
+    hooks.defaultComputers = [browser = browser_] { return browser->defaultComputers(); };
+    hooks.loadComputerList = &loadComputerListFile;
+    if (platform::Platform* network = context_.platform) {
+        hooks.editComputers = [network, folder = values_.configFolder](
+                                  QWidget* parent, const QString& computers, const QString& title,
+                                  const QString& osText) {
+            return chooseComputers(*network, folder, parent, computers, title, osText);
+        };
+    }
+    browser_->setSelectionTarget(selections_);
+    setOpenSelectionsProvider([selections = selections_] { return selections->openSelections(); });
+    selections_->loadOpenSelections(values_.configFolder + "/Select_Sav.ini");
 }
 
 // The "Computers" tab and the computer selection behind the browser's Computers commands.

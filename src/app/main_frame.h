@@ -30,6 +30,7 @@ namespace calimor {
 class CChildView;
 class CChildView2;
 class CDialogPrincip;
+class CDialogSec;
 class CListeOption;
 class LineList;
 
@@ -82,6 +83,8 @@ public:
 
     WorkspaceContext& context() { return context_; }
     CDialogPrincip* browser() const { return browser_; }
+    // The selected-actions window of the bottom pane.
+    CDialogSec* selections() const { return selections_; }
     engine::JobQueue* jobs() const { return jobs_.get(); }
     CChildView2* topView() const { return topView_; }
     CChildView* bottomView() const { return bottomView_; }
@@ -121,6 +124,8 @@ private:
     void restoreOrDefaultLayout();
     void createClientArea();
     void placeComputerSelection();
+    void placeSearchTab();
+    void placeSelections();
     void updateCheckMarks();
     void openHelp();
     void askAndUpdate();
@@ -140,6 +145,7 @@ private:
     CChildView2* topView_ = nullptr;
     CChildView* bottomView_ = nullptr;
     CDialogPrincip* browser_ = nullptr;
+    CDialogSec* selections_ = nullptr;
     QDockWidget* explorerBar_ = nullptr;
     QDockWidget* reportBar_ = nullptr;
     QToolBar* themeBar_ = nullptr;

@@ -5,6 +5,7 @@
 #include "workspace/application_window.h"
 #include "workspace/browser_window.h"
 #include "workspace/check_window.h"
+#include "workspace/dialog_sec.h"
 #include "workspace/log_window.h"
 #include "workspace/view_positions.h"
 
@@ -47,6 +48,10 @@ ToolWindows::ToolWindows(CMainFrame& frame) : QObject(&frame), frame_(frame) {
     if (CDialogPrincip* browser = frame.browser()) {
         browser->setApplicationTarget(this);
         browser->setCheckTarget(this);
+    }
+    if (CDialogSec* selections = frame.selections()) {
+        selections->hooks().application = this;
+        selections->hooks().check = this;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "workspace/dialog_sec.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -10,8 +11,11 @@
 #include "actions/text_file.h"
 #include "resources/main_strings.h"
 #include "workspace/dialog_select_option.h"
+#include "engine/messages.h"
 #include "workspace/file_dialogs.h"
+#include "workspace/job_replies.h"
 #include "workspace/pictures.h"
+#include "workspace/workspace_context.h"
 #include "workspace/workspace_grid.h"
 
 namespace calimor {
@@ -59,6 +63,28 @@ CDialogSec::CDialogSec(const WorkspaceContext& context, QWidget* parent)
 
     connect(tabs_, &QTabWidget::currentChanged, this, &CDialogSec::updateCommands);
     updateCommands();
+
+    // Logged-on users are resolved by a job of the program's queue.
+    if (context_.jobs) {
+        replies_ = new JobReplies(*context_.jobs, this);
+        hooks_.resolveLoggedUsers = [this](const LoggedUsersRequest& request, QObject* context,
+                                           std::function<void(const QString&)> reply) {
+            engine::Job job;
+            job.type = engine::JobLoggedUsers;
+            job.computer = request.computer.toStdString();
+            job.users = request.userKinds.toStdString();
+            job.result = request.wantedValue.toStdString();
+            job.actionId = request.actionId;
+            job.titleId = request.titleId;
+            job.descriptionId = request.descriptionId;
+            QPointer<QObject> alive(context);
+            replies_->send(job, engine::msg::JobReady,
+                           [alive, reply](const engine::EngineMessage& message) {
+                               if (alive) reply(QString::fromStdString(message.job->users));
+                               message.job->done = 1;
+                           });
+        };
+    }
 }
 
 CDialogSec::~CDialogSec() {

@@ -12,12 +12,14 @@
 #include "workspace/selection_target.h"
 
 class QAction;
+class QObject;
 class QTabWidget;
 class QToolBar;
 
 namespace calimor {
 
 class CDialogSelectOption;
+class JobReplies;
 class LineList;
 struct WorkspaceContext;
 
@@ -94,6 +96,7 @@ private:
     QToolBar* toolBar_;
     QTabWidget* tabs_;
     std::map<int, QAction*> commands_;
+    JobReplies* replies_ = nullptr;
 };
 
 }  // namespace calimor

@@ -16,6 +16,8 @@
 #include "actions/action_list.h"
 #include "actions/change_log.h"
 #include "actions/text_file.h"
+#include "engine/job_queue.h"
+#include "engine/qt_message_sink.h"
 #include "resources/main_strings.h"
 #include "workspace/action_row_sink.h"
 #include "workspace/action_texts.h"
@@ -135,9 +137,21 @@ CDialogSelFind::CDialogSelFind(const WorkspaceContext& context, QWidget* parent)
     }
     field_->setEditText(latest);
     updateSearchEnabled(latest);
+
+    // Listings go first in the program's queue; the job posts its message back here.
+    if (context_.jobs) {
+        messages_ = engine::QtMessageSink::create(this);
+        requester_ = [this](int jobType, QObject*) {
+            engine::Job job;
+            job.type = jobType;
+            job.window = messages_;
+            if (!context_.jobs->enqueueFirst(job)) setListingButtonsEnabled(true);
+        };
+    }
 }
 
 CDialogSelFind::~CDialogSelFind() {
+    if (messages_) messages_->detach();
     // The controls outlive this part of the object: what they signal while they go must not
     // reach it.
     for (QObject* control : std::initializer_list<QObject*>{

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -12,6 +13,9 @@ class QProgressBar;
 class QPushButton;
 
 namespace calimor {
+namespace engine {
+class QtMessageSink;
+}
 
 class ActionRowSink;
 struct ActionRecord;
@@ -41,7 +45,8 @@ public:
 
     // The browser whose rows the tab fills; without one nothing is listed or emptied.
     void setRowSink(ActionRowSink* sink) { sink_ = sink; }
-    // How requests reach the job queue. Without one, the tab posts the message to itself.
+    // How requests reach the job queue. The program's queue when the context has one;
+    // without any, the tab posts the message to itself.
     void setListingRequester(ListingRequester requester) { requester_ = std::move(requester); }
 
     std::string historyPath() const;
@@ -78,6 +83,7 @@ private:
     const WorkspaceContext& context_;
     ActionRowSink* sink_ = nullptr;
     ListingRequester requester_;
+    std::shared_ptr<engine::QtMessageSink> messages_;  // the queue's replies, with a queue
     QComboBox* field_;
     QPushButton* searchButton_;
     QPushButton* viewAllButton_;

@@ -15,6 +15,7 @@
 #include "app/about_box.h"
 #include "app/child_views.h"
 #include "app/main_frame.h"
+#include "workspace/dialog_sec.h"
 #include "temp_folder.h"
 
 namespace calimor {
@@ -69,7 +70,7 @@ TEST_F(FrameTest, FirstStartDefaults) {
 
 TEST_F(FrameTest, CloseSequenceWritesEveryFile) {
     writeBytes(values_.personalFilePath(), "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
-    writeBytes(config("Select_Sav.ini"), "<Select>\r\n");
+    writeBytes(config("Select_Sav.ini"), "");  // there, but without any selection
     {
         auto frame = start();
         actions_.setResult(8001, true);
@@ -87,6 +88,24 @@ TEST_F(FrameTest, CloseSequenceWritesEveryFile) {
     const std::string positions = readBytes(config("View_pos.ini"));
     EXPECT_NE(positions.find("<IndT> 0\r\n"), std::string::npos);
     EXPECT_EQ(positions.find("<Split>"), std::string::npos);
+}
+
+TEST_F(FrameTest, OpenSelectionsComeBackInTheBottomPaneAndGoBackAtClose) {
+    writeBytes(values_.personalFilePath(), "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
+    writeBytes(config("Select_Sav.ini"),
+               "d0;8001;0;0;PC0;203;A:1\r\n"  // before any selection: dropped
+               "<Select>\r\n<Select>\r\nd1;8001;0;0;PC1;203;A:0\r\nd2;9999;0;0;PC2;203;A:1\r\n");
+    {
+        auto frame = start();
+        ASSERT_NE(frame->selections(), nullptr);
+        EXPECT_EQ(frame->bottomView()->content(), frame->selections());
+        EXPECT_EQ(frame->selections()->tabCount(), 2);
+        EXPECT_FALSE(frame->bottomView()->paneCollapsed());
+        frame->command(cmd::Exit)->trigger();
+    }
+    // The action that is gone stays out of the file.
+    EXPECT_EQ(readBytes(config("Select_Sav.ini")),
+              "<Select>\r\n<Select>\r\nd1;8001;0;0;PC1;203;A:0\r\n");
 }
 
 TEST_F(FrameTest, LayoutAndThemeComeBackOnTheNextStart) {
