@@ -8,9 +8,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <mutex>
 
 #include "gui_harness.h"
 #include "selection_fixture.h"
+#include "engine/job_queue.h"
+#include "engine/messages.h"
 #include "workspace/dialog_sel_find.h"
 
 namespace calimor {
@@ -76,6 +79,32 @@ TEST_F(SearchTab, ViewAllListsEveryShownActionInListOrderAfterTheRequestComesBac
     EXPECT_FALSE(tab->progressBar()->isVisible());
     EXPECT_EQ(tab->progressBar()->value(), profile.actions.count());
     EXPECT_EQ(sink.refreshes, 1);
+}
+
+TEST_F(SearchTab, ListingsGoFirstThroughTheJobQueueAndComeBackAsItsMessages) {
+    // A queue whose jobs of types 10 and 11 only post their message, as the engine's do.
+    std::vector<int> types;
+    std::mutex seen;
+    engine::JobQueue queue([&](const engine::JobPtr& job) {
+        {
+            std::lock_guard lock(seen);
+            types.push_back(job->type);
+        }
+        engine::EngineMessage message;
+        message.number = job->type == 10 ? 1133 : 1134;
+        message.job = job;
+        if (job->window) job->window->post(message);
+    });
+    profile.context.jobs = &queue;
+    open();
+    click(tab->viewAllButton());
+    EXPECT_EQ(sink.rows, (Ids{act::Run, act::Schedule, act::Delay, act::Wallpaper, act::MyUsb}));
+    type("usb");
+    click(tab->searchButton());
+    EXPECT_EQ(sink.rows, (Ids{act::MyUsb}));
+    queue.shutdown();
+    EXPECT_EQ(types, (std::vector<int>{10, 11}));
+    tab.reset();
 }
 
 TEST_F(SearchTab, SearchOptionsDecideWhatMatches) {

@@ -11,6 +11,8 @@
 #include <QFile>
 #include "resources/main_strings.h"
 #include "selection_fixture.h"
+#include "engine/job_queue.h"
+#include "engine/messages.h"
 #include "workspace/action_cells.h"
 #include "workspace/dialog_sec.h"
 #include "workspace/dialog_select_option.h"
@@ -420,6 +422,33 @@ TEST_F(SelectionWindow, ApplyMakesMachineWideLinesAndAsksForLoggedUsers) {
                  {"PC5", "203", "Not configured", 1}, {"PC4", "DOM\\ann", "7", 0},
                  {"PC4", "DOM\\bob", "7", 0}, {"PC3", "No open session", "7", 0}});
     EXPECT_EQ(applicationShown, 3);
+}
+
+TEST_F(SelectionWindow, LoggedUsersComeFromJobsOfTheQueue) {
+    // Jobs of type 9 answer with the users of their computer, as the engine's do.
+    engine::JobQueue queue([](const engine::JobPtr& job) {
+        job->users = "DOM\\" + job->computer + "-user";
+        engine::EngineMessage message;
+        message.number = 1132;
+        message.job = job;
+        if (job->window) job->window->post(message);
+    });
+    profile.context.jobs = &queue;
+    CDialogSec queued(profile.context);
+    queued.hooks().application = &application;
+    queued.newSelectionTab();
+    queued.addLineToCurrentTab(makeLine(act::Delay, "PC1,PC2", "164,230", "4"));
+    WorkspaceGrid* tabGrid = queued.currentTab()->grid();
+    tabGrid->selectAll();
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(harness::triggerCommand(&queued, 5046));
+    ASSERT_TRUE(harness::waitFor([&] { return applicationLines.size() == 2; }));
+    QStringList users;
+    for (const auto& line : applicationLines) users << QString::fromStdString(line->users);
+    users.sort();
+    EXPECT_EQ(users, (QStringList{"DOM\\PC1-user", "DOM\\PC2-user"}));
+    EXPECT_EQ(applicationShown, 2);
+    queue.shutdown();
 }
 
 TEST_F(SelectionWindow, CheckHandsCopiesOverOrStopsAtARowWithoutComputer) {
