@@ -78,15 +78,15 @@ void Engine::checkJob(const JobPtr& job) const {
                 postEntry(id, titleId, descriptionId, std::string(text::NotSearched), std::string(text::NotSearched));
                 continue;
             }
-            const std::string spec = trimBlanks(itemAt(users, i));
-            const bool logged = specificationHas(spec, kTokenLoggedUsers);
-            const bool all = specificationHas(spec, kTokenAllUsers);
+            const std::string kinds = trimBlanks(itemAt(users, i));
+            const bool logged = kindsHold(kinds, kTokenLoggedUsers);
+            const bool all = kindsHold(kinds, kTokenAllUsers);
             if (!logged && !all) {
-                postEntry(id, titleId, descriptionId, spec, checkOne(*action, computer, spec));
+                postEntry(id, titleId, descriptionId, kinds, checkOne(*action, computer, kinds));
                 continue;
             }
             if (logged) {
-                const std::string list = resolver_.loggedUsers(bareName(computer), spec);
+                const std::string list = resolver_.loggedUsers(bareName(computer), kinds);
                 if (isNoUsersText(list)) {
                     postEntry(id, titleId, descriptionId, list, std::string(text::NotSearched));
                 } else {

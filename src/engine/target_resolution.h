@@ -36,7 +36,7 @@ bool isNoUsersText(std::string_view users);
 // holds "203" is not taken for all users.
 bool isUserSpecification(std::string_view users);
 // The specification holds the token (substring test, as the tokens are read).
-bool specificationHas(std::string_view users, std::string_view token);
+bool kindsHold(std::string_view users, std::string_view token);
 
 // The OS text of a computer's server type and version (major version without its flag
 // bits); empty when the table has no row for them.
@@ -67,12 +67,12 @@ public:
     // The logged-on users that the specification keeps, as "DOMAIN\user" joined by ",", each
     // once; "The current session is not available" when the sessions cannot be listed, "No
     // open session" when nobody is kept.
-    std::string loggedUsers(std::string_view computer, std::string_view specification) const;
+    std::string loggedUsers(std::string_view computer, std::string_view userKinds) const;
 
     // The account (a name without domain) is an account of the computer whose privilege
     // level's token (230 administrator, 231 user, 232 guest) the specification holds.
     bool isUserInGroups(std::string_view computer, std::string_view userName,
-                        std::string_view specification) const;
+                        std::string_view userKinds) const;
 
     // The SID text of an account on the computer; empty with the error in `*error`.
     std::string accountSid(std::string_view computer, std::string_view account, int* error) const;

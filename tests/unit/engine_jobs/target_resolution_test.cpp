@@ -138,7 +138,7 @@ TEST_F(TargetResolverTest, LoggedUsersKeepsTheChosenGroupsOnce) {
     logon("PC1", "PC1\\visitor");
     logon("PC1", "PC1\\carol");    // a second session of the same account
     struct Case {
-        const char* specification;
+        const char* userKinds;
         const char* users;
     };
     const Case cases[] = {
@@ -150,7 +150,7 @@ TEST_F(TargetResolverTest, LoggedUsersKeepsTheChosenGroupsOnce) {
         {"203,164,232,230", "PC1\\Administrator,PC1\\visitor"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(engine->resolver().loggedUsers("PC1", c.specification), c.users) << c.specification;
+        EXPECT_EQ(engine->resolver().loggedUsers("PC1", c.userKinds), c.users) << c.userKinds;
     EXPECT_EQ(engine->resolver().loggedUsers("DC1", "164,230,231,232"), "No open session");
     EXPECT_EQ(engine->resolver().loggedUsers("OFFPC", "164,230"), "The current session is not available");
 }
@@ -158,7 +158,7 @@ TEST_F(TargetResolverTest, LoggedUsersKeepsTheChosenGroupsOnce) {
 TEST_F(TargetResolverTest, GroupMembershipByPrivilegeLevel) {
     struct Case {
         const char* user;
-        const char* specification;
+        const char* userKinds;
         bool in;
     };
     const Case cases[] = {
@@ -166,8 +166,8 @@ TEST_F(TargetResolverTest, GroupMembershipByPrivilegeLevel) {
         {"visitor", "164,232", true},       {"bob", "164,230,231,232", false},  {"nobody", "230,231,232", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(engine->resolver().isUserInGroups("PC1", c.user, c.specification), c.in)
-            << c.user << " " << c.specification;
+        EXPECT_EQ(engine->resolver().isUserInGroups("PC1", c.user, c.userKinds), c.in)
+            << c.user << " " << c.userKinds;
     EXPECT_FALSE(engine->resolver().isUserInGroups("OFFPC", "Administrator", "230"));
 }
 
