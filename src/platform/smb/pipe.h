@@ -1,0 +1,34 @@
+#pragma once
+
+// One open named pipe of a computer's IPC$ share ("winreg", "srvsvc", ...). The RPC layer
+// writes whole fragments and reads them back as the protocol frames them: the 16-byte header
+// first, then exactly the rest the header announces (asking a pipe for more than is waiting
+// blocks until the server gives up).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace calimor::platform::smb {
+
+class Pipe {
+public:
+    virtual ~Pipe() = default;
+
+    // Writes all `size` bytes. Win32 error code (0 for success).
+    virtual int write(const std::uint8_t* data, std::size_t size) = 0;
+
+    // Reads exactly `size` bytes, waiting at most the call time-out. Win32 error code.
+    virtual int read(std::uint8_t* data, std::size_t size) = 0;
+
+    // True once a write or read failed: the pipe is closed by its owner and opened anew (and
+    // bound anew) on the next use.
+    virtual bool broken() const = 0;
+
+    // Kept by the RPC layer: the pipe carries one interface, bound on first use.
+    bool bound = false;
+    std::uint32_t nextCallId = 1;
+    std::uint16_t maxTransmitFragment = 4280;
+    std::uint16_t maxReceiveFragment = 4280;
+};
+
+}  // namespace calimor::platform::smb
