@@ -26,6 +26,9 @@ public:
 
     // Kept by the RPC layer: the pipe carries one interface, bound on first use.
     bool bound = false;
+    // Set by the RPC layer when the pipe's byte stream can no longer be followed (a malformed
+    // PDU): its owner drops it as it does a broken pipe.
+    bool lostSync = false;
     std::uint32_t nextCallId = 1;
     std::uint16_t maxTransmitFragment = 4280;
     std::uint16_t maxReceiveFragment = 4280;
