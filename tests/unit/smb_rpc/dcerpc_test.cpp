@@ -141,5 +141,18 @@ TEST(DceRpc, ABindAckThatDoesNotFitIsAProtocolError) {
     EXPECT_TRUE(server.lostSync);
 }
 
+TEST(DceRpc, CallsThroughAProviderDecodeTheAnswerAndReportUnreadableOnes) {
+    test::TestPipes pipes;
+    pipes.serve("PC1", "echo", kEcho, echo);
+    std::uint32_t seen = 0;
+    auto decode = [&](NdrReader& r) { seen = r.u32(); return int(r.u32()); };
+    // The reversed bytes read back as one number, then the status runs out of data.
+    EXPECT_EQ(callPipe(pipes, "\\\\pc1", "echo", kEcho, 1, {1, 2, 3, 4}, decode), rpc::ProtocolError);
+    EXPECT_EQ(seen, 0x01020304u);
+    EXPECT_EQ(callPipe(pipes, "PC1", "echo", kEcho, 1, {0, 0, 0, 5, 1, 2, 3, 4}, decode), 5);
+    EXPECT_EQ(callPipe(pipes, "PC2", "echo", kEcho, 1, {}, decode), 53);
+    EXPECT_EQ(callPipe(pipes, "PC1", "other", kEcho, 1, {}, decode), 1722);
+}
+
 }  // namespace
 }  // namespace calimor::platform::smb

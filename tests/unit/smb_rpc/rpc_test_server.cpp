@@ -1,6 +1,7 @@
 #include "rpc_test_server.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace calimor::test {
 
@@ -152,6 +153,49 @@ void RpcTestServer::queueResponse(std::uint32_t callId, const RpcReply& reply) {
         outgoing_.insert(outgoing_.end(), pdu.begin(), pdu.end());
         sent += chunk;
     } while (sent < reply.stub.size());
+}
+
+std::string TestPipes::keyOf(std::string_view computer, std::string_view pipeName) {
+    while (!computer.empty() && computer.front() == '\\') computer.remove_prefix(1);
+    std::string key(computer);
+    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return key + "|" + std::string(pipeName);
+}
+
+void TestPipes::serve(const std::string& computer, const std::string& pipeName, RpcInterface iface,
+                      RpcTestServer::Handler handler) {
+    Entry entry{iface, handler, std::make_unique<RpcTestServer>(iface, handler)};
+    pipes_[keyOf(computer, pipeName)] = std::move(entry);
+}
+
+RpcTestServer* TestPipes::server(const std::string& computer, const std::string& pipeName) {
+    auto it = pipes_.find(keyOf(computer, pipeName));
+    return it == pipes_.end() ? nullptr : it->second.server.get();
+}
+
+int TestPipes::withPipe(std::string_view computer, std::string_view pipeName,
+                        const std::function<int(Pipe&)>& call) {
+    auto it = pipes_.find(keyOf(computer, pipeName));
+    if (it == pipes_.end()) {
+        const std::string prefix = keyOf(computer, "");
+        for (const auto& [key, entry] : pipes_)
+            if (key.rfind(prefix, 0) == 0) return 1722;
+        return 53;
+    }
+    Entry& entry = it->second;
+    if (entry.server->broken() || entry.server->lostSync) {
+        entry.server = std::make_unique<RpcTestServer>(entry.iface, entry.handler);
+        ++reopened;
+    }
+    return call(*entry.server);
+}
+
+std::shared_ptr<void> TestPipes::keepOpen(std::string_view computer, int* error) {
+    const std::string prefix = keyOf(computer, "");
+    for (const auto& [key, entry] : pipes_)
+        if (key.rfind(prefix, 0) == 0) return std::make_shared<int>(0);
+    *error = 53;
+    return nullptr;
 }
 
 }  // namespace calimor::test

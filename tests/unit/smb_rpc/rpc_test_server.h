@@ -6,12 +6,15 @@
 // encodes the answer as the real server would; hostile-server tests replace whole PDUs.
 
 #include <deque>
+#include <map>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/smb/dcerpc.h"
 #include "platform/smb/pipe.h"
+#include "platform/smb/pipe_provider.h"
 
 namespace calimor::test {
 
@@ -56,6 +59,32 @@ private:
     std::uint16_t pendingOpnum_ = 0;
     std::deque<std::uint8_t> outgoing_;
     bool broken_ = false;
+};
+
+// Computers of in-memory servers, one per pipe name. An unknown computer answers 53, an
+// unknown pipe 1722; a pipe that broke or lost its sync is replaced by a fresh, unbound one (as
+// the session pool reopens it).
+class TestPipes : public platform::smb::PipeProvider {
+public:
+    void serve(const std::string& computer, const std::string& pipeName, platform::smb::RpcInterface iface,
+               RpcTestServer::Handler handler);
+    // The server behind a pipe, for its counters and switches (null when none).
+    RpcTestServer* server(const std::string& computer, const std::string& pipeName);
+
+    int withPipe(std::string_view computer, std::string_view pipeName,
+                 const std::function<int(platform::smb::Pipe&)>& call) override;
+    std::shared_ptr<void> keepOpen(std::string_view computer, int* error) override;
+
+    int reopened = 0;
+
+private:
+    struct Entry {
+        platform::smb::RpcInterface iface;
+        RpcTestServer::Handler handler;
+        std::unique_ptr<RpcTestServer> server;
+    };
+    static std::string keyOf(std::string_view computer, std::string_view pipeName);
+    std::map<std::string, Entry> pipes_;
 };
 
 }  // namespace calimor::test
