@@ -1,0 +1,32 @@
+#pragma once
+
+// A domain's computers read from its directory, as server information records: what the
+// network management service gives for a domain whose browse list is empty.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/directory.h"
+#include "platform/netapi.h"
+
+namespace calimor::platform::smb {
+
+// The attributes a computer record is made of, in the order they are asked for.
+const std::vector<std::string>& directoryComputerAttributes();
+
+// One directory row (columns of directoryComputerAttributes()) as SERVER_INFO_101: the name is
+// the cn (else the first label of dNSHostName) in upper case; type Workstation|Server|Nt|
+// ServerNt, with DomainCtrl for a domain controller's account (userAccountControl 0x2000);
+// the comment is the description; platform 500; the version from operatingSystemVersion
+// ("10.0 (19045)" is 10.0; none or unreadable is 0.0). False for a row without a usable name.
+bool serverInfoFromRow(const DirectoryRow& row, ServerInfo101* info);
+
+// Lists the computer accounts under `path` ("LDAP://DC[/base DN]"), in pages, keeping those
+// whose type holds any flag of `serverType` (sv::All for every one), sorted by name. Win32
+// codes of the directory seam; 87 for a type with sv::DomainEnum other than sv::All (domains
+// are not computers).
+int listDirectoryComputers(DirectorySearch& directory, std::string_view path, std::uint32_t serverType,
+                           std::vector<ServerInfo101>* entries);
+
+}  // namespace calimor::platform::smb
