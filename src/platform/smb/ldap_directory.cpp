@@ -495,6 +495,8 @@ private:
             name.find('\\') == std::string::npos && !credentials.domain.empty())
             name = credentials.domain.find('.') != std::string::npos ? name + "@" + credentials.domain
                                                                      : credentials.domain + "\\" + name;
+        // The library encodes the request from this buffer (no copy of ours) and frees its
+        // encoded message once sent; our buffer is wiped with `credentials`.
         berval password{ber_len_t(credentials.password.size()), credentials.password.data()};
         const int rc = ldap_sasl_bind_s(ld, name.c_str(), LDAP_SASL_SIMPLE, &password, nullptr, nullptr, nullptr);
         // A server that takes only DNs as names refuses "DOMAIN\\user" as malformed.
