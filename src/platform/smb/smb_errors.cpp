@@ -1,5 +1,6 @@
 #include "platform/smb/smb_errors.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/win32_types.h"
@@ -59,11 +60,66 @@ int win32FromNtStatus(std::uint32_t status) {
         {0xC000023D, 1232},                    // STATUS_HOST_UNREACHABLE
         {0xC0000203, 2250},                    // STATUS_USER_SESSION_DELETED: not connected
         {0xC0020017, err::RpcServerUnavailable},  // RPC_NT_SERVER_UNAVAILABLE
+        {0x80000006, 18},                      // STATUS_NO_MORE_FILES
+        {0xC0000002, 1},                       // STATUS_NOT_IMPLEMENTED: invalid function
+        {0xC0000010, 1},                       // STATUS_INVALID_DEVICE_REQUEST: invalid function
+        {0xC0000039, 161},                     // STATUS_OBJECT_PATH_INVALID: bad path name
+        {0xC0000054, 33},                      // STATUS_FILE_LOCK_CONFLICT: lock violation
+        {0xC0000056, err::AccessDenied},       // STATUS_DELETE_PENDING
+        {0xC0000060, 1313},                    // STATUS_NO_SUCH_PRIVILEGE
+        {0xC000006F, 1328},                    // STATUS_INVALID_LOGON_HOURS
+        {0xC0000070, 1329},                    // STATUS_INVALID_WORKSTATION
+        {0xC000007F, 112},                     // STATUS_DISK_FULL
+        {0xC000009A, 1450},                    // STATUS_INSUFFICIENT_RESOURCES
+        {0xC00000AB, 231},                     // STATUS_INSTANCE_NOT_AVAILABLE: pipe busy
+        {0xC00000AD, 231},                     // STATUS_INVALID_PIPE_STATE: pipe busy
+        {0xC00000B1, 232},                     // STATUS_PIPE_CLOSING: no data
+        {0xC00000BA, err::AccessDenied},       // STATUS_FILE_IS_A_DIRECTORY
+        {0xC0000101, 145},                     // STATUS_DIRECTORY_NOT_EMPTY
+        {0xC0000103, 267},                     // STATUS_NOT_A_DIRECTORY: the directory name is invalid
+        {0xC0000120, 995},                     // STATUS_CANCELLED: operation aborted
+        {0xC0000121, err::AccessDenied},       // STATUS_CANNOT_DELETE
+        {0xC0000148, err::InvalidLevel},       // STATUS_INVALID_LEVEL
+        {0xC000014B, 109},                     // STATUS_PIPE_BROKEN
+        {0xC000020C, 64},                      // STATUS_CONNECTION_DISCONNECTED: net name deleted
+        {0xC000020D, 64},                      // STATUS_CONNECTION_RESET: net name deleted
+        {0xC0000225, err::NotFound},           // STATUS_NOT_FOUND
+        {0xC0000241, 1236},                    // STATUS_CONNECTION_ABORTED
+        {0xC0020012, 1717},                    // RPC_NT_UNKNOWN_IF
+        {0xC002001B, err::RpcCallFailed},      // RPC_NT_CALL_FAILED
+        {0xC002001C, err::RpcCallFailedDne},   // RPC_NT_CALL_FAILED_DNE
+        {0xC002001D, 1728},                    // RPC_NT_PROTOCOL_ERROR
     };
     for (const auto& [nt, win32] : table)
         if (nt == status) return win32;
+    // FACILITY_NTWIN32 carries a Win32 code.
+    if ((status & 0xFFFF0000u) == 0xC0070000u) return int(status & 0xFFFF);
     // Informational codes succeed; unknown warnings and errors fail.
     return status < 0x80000000u ? err::Success : err::InternalError;
+}
+
+int win32FromErrno(int error) {
+    switch (error) {
+    case 0: return err::Success;
+    case ENOENT: return err::FileNotFound;
+    case ENOTDIR: return err::PathNotFound;
+    case EACCES: case EPERM: case EROFS: case EISDIR: return err::AccessDenied;
+    case EEXIST: return err::FileExists;
+    case ENAMETOOLONG: return err::InvalidName;
+    case ENOMEM: case EFBIG: return err::NotEnoughMemory;
+    case EINVAL: return err::InvalidParameter;
+    case EBADF: return err::InvalidHandle;
+    case EBUSY: case ETXTBSY: return err::SharingViolation;
+    case ENOSPC: return 112;                 // ERROR_DISK_FULL
+    case ENOTEMPTY: return 145;              // ERROR_DIR_NOT_EMPTY
+    case ENOSYS: case ENOTSUP: return 50;    // ERROR_NOT_SUPPORTED
+    case ETIMEDOUT: return err::Timeout;
+    case ECONNREFUSED: case EHOSTUNREACH: case ENETUNREACH: case EHOSTDOWN: case ENETDOWN:
+    case EADDRNOTAVAIL: return err::BadNetPath;
+    case ECONNRESET: case ECONNABORTED: case EPIPE: case ENOTCONN: return 64;  // ERROR_NETNAME_DELETED
+    case ECANCELED: return 995;              // ERROR_OPERATION_ABORTED
+    default: return err::InternalError;
+    }
 }
 
 }  // namespace calimor::platform::smb

@@ -1,0 +1,218 @@
+#include "platform/smb/session_pool.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <vector>
+
+#include "platform/win32_types.h"
+
+namespace calimor::platform::smb {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One non-blocking connection attempt until `deadline`: 0 accepted, else an errno value.
+int tryConnect(const addrinfo& address, Clock::time_point deadline) {
+    int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    if (fd < 0) return errno;
+    int result = 0;
+    if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+        result = errno;
+        while (result == EINPROGRESS || result == EINTR) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                result = ETIMEDOUT;
+                break;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            int n = ::poll(&p, 1, int(left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                result = n == 0 ? ETIMEDOUT : errno;
+                break;
+            }
+            socklen_t len = sizeof result;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &len) != 0) result = errno;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+}  // namespace
+
+int probeSmbPort(const std::string& host, std::uint16_t port, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return -1;
+    const std::uint16_t ports[2] = {port ? port : std::uint16_t(445), std::uint16_t(139)};
+    const int portCount = port ? 1 : 2;
+    int result = err::BadNetPath;
+    for (int i = 0; i < portCount && result != 0; ++i) {
+        for (addrinfo* a = found; a && result != 0; a = a->ai_next) {
+            if (Clock::now() >= deadline) break;
+            if (a->ai_family == AF_INET)
+                reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_port = htons(ports[i]);
+            else if (a->ai_family == AF_INET6)
+                reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_port = htons(ports[i]);
+            else
+                continue;
+            if (tryConnect(*a, deadline) == 0) result = 0;
+        }
+    }
+    ::freeaddrinfo(found);
+    return result;
+}
+
+int computerHost(std::string_view computer, std::string* host, std::string* key) {
+    while (!computer.empty() && computer.front() == '\\') computer.remove_prefix(1);
+    if (computer.empty() || computer.size() > 255) return err::InvalidName;
+    for (unsigned char c : computer)
+        if (c <= ' ' || c == '\\' || c == '/' || c == '@' || c == '%' || c == '?' || c == '#' || c == ':' ||
+            c == 0x7F)
+            return err::InvalidName;
+    host->assign(computer);
+    key->assign(computer);
+    for (char& c : *key)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return 0;
+}
+
+SessionPool::SessionPool(const SmbSettings& settings, std::shared_ptr<CredentialStore> credentials)
+    : settings_(settings), credentials_(std::move(credentials)) {
+    reaper_ = std::thread([this] { reap(); });
+}
+
+SessionPool::~SessionPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    reaperWake_.notify_all();
+    reaper_.join();
+    std::map<std::string, std::shared_ptr<ComputerSession>> sessions;
+    {
+        std::lock_guard lock(mutex_);
+        sessions.swap(sessions_);
+    }
+}
+
+void SessionPool::reap() {
+    const auto period = std::chrono::milliseconds(std::clamp(settings_.idleSeconds * 250, 100, 1000));
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        reaperWake_.wait_for(lock, period, [this] { return stopping_; });
+        if (stopping_) break;
+        lock.unlock();
+        closeIdle();
+        lock.lock();
+    }
+}
+
+void SessionPool::closeIdle() {
+    std::vector<std::shared_ptr<ComputerSession>> closing;  // freed after the lock is let go
+    const auto limit = Clock::now() - std::chrono::seconds(settings_.idleSeconds);
+    std::lock_guard lock(mutex_);
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (it->second.use_count() == 1 && it->second->lastUse() < limit) {
+            closing.push_back(std::move(it->second));
+            it = sessions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = unreachable_.begin(); it != unreachable_.end();)
+        it = it->second <= Clock::now() ? unreachable_.erase(it) : std::next(it);
+}
+
+std::size_t SessionPool::size() const {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
+}
+
+std::shared_ptr<ComputerSession> SessionPool::session(std::string_view computer, int* error) {
+    int ignored = 0;
+    if (!error) error = &ignored;
+    std::string host, key;
+    if ((*error = computerHost(computer, &host, &key)) != 0) return nullptr;
+    std::vector<std::shared_ptr<ComputerSession>> closing;  // declared first: freed unlocked
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (auto it = sessions_.find(key); it != sessions_.end()) return it->second;
+        if (auto it = unreachable_.find(key); it != unreachable_.end()) {
+            if (Clock::now() < it->second) {
+                *error = err::BadNetPath;
+                return nullptr;
+            }
+            unreachable_.erase(it);
+        }
+        auto it = pending_.find(key);
+        if (it == pending_.end()) break;
+        auto pending = it->second;
+        changed_.wait(lock, [&] { return pending->done; });
+        if (pending->error != 0) {
+            *error = pending->error;
+            return nullptr;
+        }
+    }
+    auto pending = std::make_shared<Pending>();
+    pending_.emplace(key, pending);
+    lock.unlock();
+    int rc = probeSmbPort(host, settings_.port, settings_.connectTimeoutMs);
+    if (rc < 0) rc = 0;  // not resolvable here: libsmbclient's own name lookup decides
+    lock.lock();
+    pending_.erase(key);
+    pending->done = true;
+    pending->error = rc;
+    changed_.notify_all();
+    if (rc != 0) {
+        if (settings_.unreachableMemoryMs > 0)
+            unreachable_[key] = Clock::now() + std::chrono::milliseconds(settings_.unreachableMemoryMs);
+        *error = rc;
+        return nullptr;
+    }
+    // Room for one more: the least recently used idle sessions go.
+    while (sessions_.size() >= settings_.maxSessions) {
+        auto oldest = sessions_.end();
+        for (auto it = sessions_.begin(); it != sessions_.end(); ++it)
+            if (it->second.use_count() == 1 && (oldest == sessions_.end() || it->second->lastUse() < oldest->second->lastUse()))
+                oldest = it;
+        if (oldest == sessions_.end()) break;
+        closing.push_back(std::move(oldest->second));
+        sessions_.erase(oldest);
+    }
+    auto session = std::make_shared<ComputerSession>(host, settings_, credentials_);
+    sessions_.emplace(key, session);
+    *error = 0;
+    return session;
+}
+
+SessionPipeProvider::SessionPipeProvider(std::shared_ptr<SessionPool> pool) : pool_(std::move(pool)) {}
+
+int SessionPipeProvider::withPipe(std::string_view computer, std::string_view pipeName,
+                                  const std::function<int(Pipe&)>& call) {
+    int error = 0;
+    auto session = pool_->session(computer, &error);
+    if (!session) return error;
+    return session->withPipe(pipeName, call);
+}
+
+std::shared_ptr<void> SessionPipeProvider::keepOpen(std::string_view computer, int* error) {
+    int ignored = 0;
+    return pool_->session(computer, error ? error : &ignored);
+}
+
+}  // namespace calimor::platform::smb

@@ -1,0 +1,85 @@
+#pragma once
+
+// The SMB sessions of a run, one per computer, shared by everybody who works on that
+// computer. Bounded: beyond SmbSettings::maxSessions the least recently used idle sessions
+// are closed; a session nobody but the pool holds is closed after SmbSettings::idleSeconds
+// (by a small reaper thread, stopped with the pool).
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/smb/credentials.h"
+#include "platform/smb/pipe_provider.h"
+#include "platform/smb/smb_session.h"
+#include "platform/smb/smb_settings.h"
+
+namespace calimor::platform::smb {
+
+// Tries a TCP connection to the SMB port(s) of `host` within `timeoutMs`: 0 when one is
+// accepted, 53 when none is (refused, unreachable, silent), -1 when the name does not resolve
+// here (libsmbclient may still find it by NetBIOS).
+int probeSmbPort(const std::string& host, std::uint16_t port, int timeoutMs);
+
+// The computer part of "\\PC", "PC" or "pc": the name without leading backslashes, and the
+// pool's key (upper case). 123 for an empty or malformed name.
+int computerHost(std::string_view computer, std::string* host, std::string* key);
+
+class SessionPool {
+public:
+    SessionPool(const SmbSettings& settings, std::shared_ptr<CredentialStore> credentials);
+    ~SessionPool();
+    SessionPool(const SessionPool&) = delete;
+    SessionPool& operator=(const SessionPool&) = delete;
+
+    // The session of `computer` (with or without leading backslashes, any case). A new one
+    // first checks that the computer answers on its SMB port within the connect time-out:
+    // 53 when it does not, and then again at once for SmbSettings::unreachableMemoryMs.
+    // Threads asking for the same new computer together wait for one check.
+    std::shared_ptr<ComputerSession> session(std::string_view computer, int* error);
+
+    // Closes the sessions nobody holds that were idle longer than the idle time.
+    void closeIdle();
+
+    std::size_t size() const;
+    const SmbSettings& settings() const { return settings_; }
+    const std::shared_ptr<CredentialStore>& credentials() const { return credentials_; }
+
+private:
+    struct Pending {
+        bool done = false;
+        int error = 0;
+    };
+    void reap();
+
+    const SmbSettings settings_;
+    const std::shared_ptr<CredentialStore> credentials_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, std::shared_ptr<ComputerSession>> sessions_;
+    std::map<std::string, std::shared_ptr<Pending>> pending_;
+    std::map<std::string, std::chrono::steady_clock::time_point> unreachable_;
+    bool stopping_ = false;
+    std::condition_variable reaperWake_;
+    std::thread reaper_;
+};
+
+// The RPC services' way to the pipes of computers: through the pool's sessions.
+class SessionPipeProvider : public PipeProvider {
+public:
+    explicit SessionPipeProvider(std::shared_ptr<SessionPool> pool);
+
+    int withPipe(std::string_view computer, std::string_view pipeName,
+                 const std::function<int(Pipe&)>& call) override;
+    // The computer's session: its pipes stay open while the token is held.
+    std::shared_ptr<void> keepOpen(std::string_view computer, int* error) override;
+
+private:
+    std::shared_ptr<SessionPool> pool_;
+};
+
+}  // namespace calimor::platform::smb

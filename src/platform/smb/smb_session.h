@@ -1,0 +1,100 @@
+#pragma once
+
+// One SMB session per computer: a libsmbclient context logged on with the run's credentials,
+// and the named pipes of IPC$ opened through it. A context is used by one thread at a time:
+// every call on a session holds its lock, so calls on one computer run one after another and
+// calls on different computers in parallel.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/smb/credentials.h"
+#include "platform/smb/pipe.h"
+#include "platform/smb/smb_settings.h"
+
+struct _SMBCCTX;
+
+namespace calimor::platform::smb {
+
+class SmbPipe;
+
+// Makes a libsmbclient context for `logon` (debug output off, no anonymous fallback, the
+// settings' time-out and port) with `userData` and `auth` as its authentication callback.
+// Context creation and freeing are serialized across the process. Null on failure.
+using SmbAuthFunction = void (*)(_SMBCCTX*, const char*, const char*, char*, int, char*, int, char*, int);
+_SMBCCTX* newSmbContext(const SmbSettings& settings, const Logon& logon, void* userData, SmbAuthFunction auth);
+void freeSmbContext(_SMBCCTX* context);
+
+// Fills libsmbclient's credential buffers from `logon` (truncated to their sizes, always
+// terminated).
+void fillAuthBuffers(const Logon& logon, char* workgroup, int workgroupSize, char* user, int userSize,
+                     char* password, int passwordSize);
+
+// "smb://" URL text: each character outside the unreserved set is percent-encoded, so names
+// holding '%', '#', '?' or spaces reach the server as they are.
+std::string urlEncode(std::string_view text);
+
+class ComputerSession {
+public:
+    // `host` as the computer is reached (name or address, no backslashes).
+    ComputerSession(std::string host, const SmbSettings& settings, std::shared_ptr<CredentialStore> credentials);
+    ~ComputerSession();
+    ComputerSession(const ComputerSession&) = delete;
+    ComputerSession& operator=(const ComputerSession&) = delete;
+
+    const std::string& host() const { return host_; }
+
+    // Runs `call` on the open pipe `pipeName` of IPC$ ("winreg"), opening it the first time.
+    // The session is locked during the call. A pipe that reports broken() (or that the RPC
+    // layer marked lostSync) afterwards is closed, and the next use opens (and binds) a new one. Errors of the opening: 53 for an
+    // unreachable computer, 1326 for refused credentials, 5 for access denied, 1223 when the
+    // user declined to give credentials, 1722 when the pipe cannot be opened.
+    int withPipe(std::string_view pipeName, const std::function<int(Pipe&)>& call);
+
+    // Runs `call` with the session's libsmbclient context, the session locked. The context
+    // is made (or made again after a refused logon) first; 1223 when credentials were
+    // declined. `call` returns a Win32 code; use failure() for errno values it meets.
+    int withContext(const std::function<int(_SMBCCTX*)>& call);
+
+    // Inside withContext: the Win32 code of an errno left by a libsmbclient call of this
+    // session. EACCES is told apart by asking the server for its share list: refused there
+    // too means the logon was refused (1326; the credentials are asked again on the next
+    // use), else the access itself was denied (5).
+    int failure(int error);
+
+    // Inside withContext: changes each time the context is made anew; files opened under an
+    // older one are gone.
+    std::uint64_t contextGeneration() const { return contextGeneration_; }
+
+    // "smb://HOST/" + `encodedPath`.
+    std::string url(std::string_view encodedPath) const;
+
+    std::chrono::steady_clock::time_point lastUse() const;
+
+private:
+    static void authenticate(_SMBCCTX* context, const char* server, const char* share, char* workgroup,
+                             int workgroupSize, char* user, int userSize, char* password, int passwordSize);
+    int prepareContext();
+    void dropContext();
+
+    const std::string host_;
+    const SmbSettings settings_;
+    const std::shared_ptr<CredentialStore> credentials_;
+    std::mutex mutex_;
+    _SMBCCTX* context_ = nullptr;
+    Logon logon_;
+    bool rebuild_ = false;
+    bool established_ = false;  // a call has succeeded on this session
+    std::uint64_t contextGeneration_ = 0;
+    std::map<std::string, std::unique_ptr<SmbPipe>, std::less<>> pipes_;
+    std::atomic<std::int64_t> lastUse_;
+};
+
+}  // namespace calimor::platform::smb

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the SMB backend waits for and keeps: time-outs, the session bound, idle time.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace calimor::platform::smb {
+
+struct SmbSettings {
+    // Reaching a computer (name lookup aside): a TCP connection to its SMB port must be made
+    // within this time, or the computer counts as unreachable (53).
+    int connectTimeoutMs = 5000;
+    // One request on an established session (an SMB read or write, a pipe transaction).
+    int callTimeoutMs = 30000;
+    // Sessions kept at most; the least recently used idle ones are closed beyond it. Sessions
+    // in use are never closed, so the bound can be passed while all of them are held.
+    std::size_t maxSessions = 32;
+    // A session nobody holds is closed after this many idle seconds.
+    int idleSeconds = 120;
+    // A computer found unreachable answers 53 at once for this long, so that many jobs on a
+    // dead computer do not each wait the connect time-out. 0 turns it off.
+    int unreachableMemoryMs = 2500;
+    // Listing the browse list (domains, servers of a domain) takes at most about this long.
+    int browseTimeoutMs = 15000;
+    // TCP port of SMB; 0 tries 445, then 139.
+    std::uint16_t port = 0;
+    // Samba client configuration read by libsmbclient; empty for its default
+    // (~/.smb/smb.conf, else the system's smb.conf).
+    std::string configFile;
+};
+
+}  // namespace calimor::platform::smb

@@ -1,0 +1,212 @@
+// The session pool on local TCP listeners: no SMB is spoken until a session is used, so the
+// pool's keys, bounds, idle closing and unreachable computers are tested without a server.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/smb/session_pool.h"
+#include "platform/win32_types.h"
+
+namespace calimor::platform::smb {
+namespace {
+
+// A TCP socket listening on every address (so on all of 127.0.0.0/8) at one port.
+class Listener {
+public:
+    explicit Listener(std::uint16_t port = 0) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(port);
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 128) == 0;
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() { close(); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    bool ok() const { return ok_; }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+    std::uint16_t port_ = 0;
+};
+
+std::shared_ptr<CredentialStore> noCredentials() {
+    return std::make_shared<CredentialStore>(nullptr, [](std::string*) { return false; });
+}
+
+SmbSettings settingsFor(const Listener& listener) {
+    SmbSettings s;
+    s.port = listener.port();
+    s.connectTimeoutMs = 2000;
+    return s;
+}
+
+TEST(SessionPool, PortProbe) {
+    Listener open;
+    ASSERT_TRUE(open.ok());
+    EXPECT_EQ(probeSmbPort("127.0.0.1", open.port(), 2000), 0);
+    Listener closed;
+    const auto port = closed.port();
+    closed.close();
+    EXPECT_EQ(probeSmbPort("127.0.0.1", port, 2000), err::BadNetPath);
+    EXPECT_EQ(probeSmbPort("no-such-host.invalid", port, 2000), -1);
+}
+
+TEST(SessionPool, OneSessionPerComputerWhateverItsSpelling) {
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    SessionPool pool(settingsFor(listener), noCredentials());
+    int error = -1;
+    auto a = pool.session(R"(\\localhost)", &error);
+    ASSERT_TRUE(a) << error;
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(pool.session("LOCALHOST", &error), a);
+    EXPECT_EQ(pool.session("LocalHost", &error), a);
+    EXPECT_EQ(a->host(), "localhost");
+    auto b = pool.session("127.0.0.1", &error);
+    ASSERT_TRUE(b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(pool.size(), 2u);
+    EXPECT_FALSE(pool.session("bad name", &error));
+    EXPECT_EQ(error, err::InvalidName);
+}
+
+TEST(SessionPool, ThreadsAskingForANewComputerTogetherShareOneSession) {
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    SessionPool pool(settingsFor(listener), noCredentials());
+    std::vector<std::shared_ptr<ComputerSession>> got(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&, i] {
+            int error = 0;
+            got[i] = pool.session("127.0.0.1", &error);
+        });
+    for (auto& t : threads) t.join();
+    ASSERT_TRUE(got[0]);
+    for (const auto& s : got) EXPECT_EQ(s, got[0]);
+    EXPECT_EQ(pool.size(), 1u);
+}
+
+TEST(SessionPool, UnreachableComputerAnswers53AndIsRememberedForAWhile) {
+    Listener probe;
+    const auto port = probe.port();
+    probe.close();
+    SmbSettings settings;
+    settings.port = port;
+    settings.unreachableMemoryMs = 600000;
+    SessionPool remembering(settings, noCredentials());
+    settings.unreachableMemoryMs = 0;
+    SessionPool forgetting(settings, noCredentials());
+    int error = 0;
+    EXPECT_FALSE(remembering.session("127.0.0.1", &error));
+    EXPECT_EQ(error, err::BadNetPath);
+    EXPECT_FALSE(forgetting.session("127.0.0.1", &error));
+    EXPECT_EQ(error, err::BadNetPath);
+    // The computer comes up: the remembering pool still answers 53 without trying.
+    Listener up(port);
+    ASSERT_TRUE(up.ok());
+    error = 0;
+    EXPECT_FALSE(remembering.session("127.0.0.1", &error));
+    EXPECT_EQ(error, err::BadNetPath);
+    EXPECT_TRUE(forgetting.session("127.0.0.1", &error));
+    EXPECT_EQ(error, 0);
+}
+
+TEST(SessionPool, IdleSessionsCloseOnlyWhenNobodyHoldsThem) {
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    auto settings = settingsFor(listener);
+    settings.idleSeconds = 0;
+    SessionPool pool(settings, noCredentials());
+    int error = 0;
+    auto held = pool.session("127.0.0.1", &error);
+    ASSERT_TRUE(held);
+    std::weak_ptr<ComputerSession> weak = held;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pool.closeIdle();
+    EXPECT_EQ(pool.size(), 1u);
+    EXPECT_EQ(pool.session("127.0.0.1", &error), held);  // reused while held
+    held.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pool.closeIdle();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(pool.size(), 0u);
+}
+
+TEST(SessionPool, ReaperClosesIdleSessions) {
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    auto settings = settingsFor(listener);
+    settings.idleSeconds = 1;
+    SessionPool pool(settings, noCredentials());
+    int error = 0;
+    std::weak_ptr<ComputerSession> weak = pool.session("127.0.0.1", &error);
+    ASSERT_FALSE(weak.expired());
+    for (int i = 0; i < 200 && !weak.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(pool.size(), 0u);
+}
+
+TEST(SessionPool, BoundClosesTheLeastRecentlyUsedIdleSession) {
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    auto settings = settingsFor(listener);
+    settings.maxSessions = 2;
+    SessionPool pool(settings, noCredentials());
+    int error = 0;
+    std::weak_ptr<ComputerSession> first = pool.session("127.0.0.1", &error);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::weak_ptr<ComputerSession> second = pool.session("127.0.0.2", &error);
+    ASSERT_FALSE(first.expired());
+    auto third = pool.session("127.0.0.3", &error);
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(first.expired());
+    EXPECT_FALSE(second.expired());
+    EXPECT_EQ(pool.size(), 2u);
+    // Sessions in use are never closed: the bound is passed instead.
+    auto secondHeld = second.lock();
+    auto fourth = pool.session("127.0.0.4", &error);
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(pool.size(), 3u);
+    EXPECT_FALSE(second.expired());
+}
+
+TEST(SessionPool, PipeProviderReportsWhyAComputerCannotBeReached) {
+    Listener probe;
+    const auto port = probe.port();
+    probe.close();
+    SmbSettings settings;
+    settings.port = port;
+    auto pool = std::make_shared<SessionPool>(settings, noCredentials());
+    SessionPipeProvider provider(pool);
+    bool called = false;
+    EXPECT_EQ(provider.withPipe(R"(\\127.0.0.1)", "winreg", [&](Pipe&) { called = true; return 0; }),
+              err::BadNetPath);
+    EXPECT_FALSE(called);
+    int error = 0;
+    EXPECT_FALSE(provider.keepOpen("127.0.0.1", &error));
+    EXPECT_EQ(error, err::BadNetPath);
+}
+
+}  // namespace
+}  // namespace calimor::platform::smb
