@@ -34,15 +34,13 @@ int SmbNetworkManagement::serverEnum(std::uint32_t level, std::uint32_t serverTy
     std::vector<BrowseEntry> browsed;
     if (browse_ && browse_(domain, domains, &browsed) != 0) browsed.clear();
     if (domains) {
-        for (auto& e : browsed)
-            entries->push_back({0, std::move(e.name), 0, 0, e.type | sv::DomainEnum, std::move(e.comment)});
+        for (auto& e : browsed) entries->push_back({0, std::move(e.name), 0, 0, sv::DomainEnum, std::move(e.comment)});
         return entries->empty() ? err::NoBrowserServersFound : 0;
     }
     if (!browsed.empty()) {
-        for (auto& e : browsed)
-            if (wanted(e.type, serverType))
-                entries->push_back({(e.type & sv::Nt) ? PlatformIdNt : 0, std::move(e.name), 0, 0, e.type,
-                                    std::move(e.comment)});
+        // The list gives no type: its servers pass only a filter that takes every type.
+        if (wanted(0, serverType))
+            for (auto& e : browsed) entries->push_back({0, std::move(e.name), 0, 0, 0, std::move(e.comment)});
         return 0;
     }
     std::vector<ServerInfo101> computers;

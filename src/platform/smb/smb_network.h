@@ -13,18 +13,13 @@
 
 #include "platform/netapi.h"
 #include "platform/smb/pipe_provider.h"
+#include "platform/smb/smb_browse.h"
 
 namespace calimor::platform::smb {
 
-// One entry of a browse list: a server of a domain, or a domain.
-struct BrowseEntry {
-    std::string name;
-    std::string comment;
-    std::uint32_t type = 0;  // SV_TYPE_* flags when the list gives them, else 0
-};
-
 // The browse list of `domain` (the local computer's domain when empty), or the list of
-// domains when `domains` is set. Win32 code.
+// domains when `domains` is set: names and comments only, so its servers come without type
+// flags, platform or version. Win32 code.
 using BrowseListSource =
     std::function<int(std::string_view domain, bool domains, std::vector<BrowseEntry>* entries)>;
 // The computers the directory holds for `domain` (the local computer's when empty). Win32 code.

@@ -255,20 +255,19 @@ TEST(SmbNetapiServerEnum, BrowseListFirstThenTheDirectory) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "DC1");
 
-    browse = {{"PC7", "seventh", sv::Workstation | sv::Server | sv::Nt}, {"OLD", "unknown type", 0}};
+    // The browse list wins when it has entries; its servers come without a type.
+    browse = {{"PC7", "seventh"}, {"OLD", "old one"}};
     ASSERT_EQ(network.serverEnum(101, sv::All, "", &entries), 0);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "PC7");
     EXPECT_EQ(entries[0].comment, "seventh");
-    EXPECT_EQ(entries[0].platformId, PlatformIdNt);
     EXPECT_EQ(entries[1].type, 0u);
-    ASSERT_EQ(network.serverEnum(101, sv::Server, "", &entries), 0);
-    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(browseAsked.back(), (std::pair<std::string, bool>{"", false}));
     // Filtered down to nothing from a list that has entries: no error.
-    EXPECT_EQ(network.serverEnum(101, sv::DomainCtrl, "", &entries), 0);
+    EXPECT_EQ(network.serverEnum(101, sv::Server, "", &entries), 0);
     EXPECT_TRUE(entries.empty());
 
-    browse = {{"CALLAB", "DC1", 0}, {"OTHER", "", 0}};
+    browse = {{"CALLAB", "DC1"}, {"OTHER", ""}};
     ASSERT_EQ(network.serverEnum(101, sv::DomainEnum, "", &entries), 0);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].type & sv::DomainEnum, sv::DomainEnum);
