@@ -19,9 +19,10 @@ int getDcName(PipeProvider& pipes, std::string_view server, std::string_view dom
         if (status == 0 && name.empty()) r.fail();
         return status;
     });
-    // No such domain, or a server without the netlogon service: no controller to name.
-    if (rc == err::NoSuchDomain || rc == rpc::ProcedureOutOfRange || rc == rpc::UnknownInterface ||
-        rc == 50 /* not supported */)
+    // No such domain, or a server without the netlogon service (no such pipe, interface or
+    // operation, as on a stand-alone Samba server): no controller to name.
+    if (rc == err::NoSuchDomain || rc == err::RpcServerUnavailable || rc == rpc::ProcedureOutOfRange ||
+        rc == rpc::UnknownInterface || rc == 50 /* not supported */)
         rc = err::NerrDcNotFound;
     if (rc != 0) return rc;
     *dcName = uncServerName(name);

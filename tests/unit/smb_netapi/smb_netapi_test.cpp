@@ -225,6 +225,12 @@ TEST_F(SmbNetapi, DomainControllerName) {
         pc.replace["netlogon"][netlogon::op::GetDcName] = {w.data(), fault, {}};
         EXPECT_EQ(network.getDcName("PC1", "", &dc), err::NerrDcNotFound);
     }
+    // No netlogon pipe at all (1722 from the pipes).
+    TestPipes bare;
+    bare.serve("PC9", "srvsvc", srvsvc::interface(), [](std::uint16_t, const Bytes&) { return test::RpcReply{}; });
+    SmbNetworkManagement other(bare, nullptr, nullptr);
+    EXPECT_EQ(other.getDcName("PC9", "", &dc), err::NerrDcNotFound);
+    EXPECT_EQ(other.getDcName("PC10", "", &dc), err::BadNetPath);
 }
 
 TEST(SmbNetapiServerEnum, BrowseListFirstThenTheDirectory) {
