@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+class QWidget;
+
+namespace calimor {
+
+// The account the program uses on the network, asked of the administrator when a computer
+// wants one (no Kerberos ticket). Engine threads ask; the question is shown on the
+// user-interface thread and the asking thread waits for the answer. The password goes to the
+// caller only: it is never stored, written or shown.
+class LogonPrompt : public QObject {
+    Q_OBJECT
+public:
+    explicit LogonPrompt(QWidget* dialogParent = nullptr);
+
+    // From any thread: true with the account when the administrator gave one, false when they
+    // cancelled or the prompt was cancelled (at the end of the run).
+    bool ask(const std::string& computer, std::string* user, std::string* domain, std::string* password);
+
+    // Every question waiting or to come answers false at once (the program is closing).
+    void cancelAll();
+
+    // The default user and domain the dialog offers (the last account given in this run).
+    std::string lastUser() const;
+
+private:
+    struct Question;
+    void showQuestion(Question& question);
+
+    QWidget* dialogParent_;
+    mutable std::mutex mutex_;
+    std::condition_variable answered_;
+    bool cancelled_ = false;
+    std::string lastUser_;
+    std::string lastDomain_;
+};
+
+}  // namespace calimor

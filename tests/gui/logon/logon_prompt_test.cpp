@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "app/logon_prompt.h"
+#include "gui_harness.h"
+
+namespace calimor {
+namespace {
+
+struct Answer {
+    std::atomic<bool> finished{false};
+    bool given = false;
+    std::string user, domain, password;
+};
+
+// Asks from an engine-like thread, as the sessions do.
+std::thread askFromWorker(LogonPrompt& prompt, Answer& answer) {
+    return std::thread([&] {
+        answer.given = prompt.ask("PC7", &answer.user, &answer.domain, &answer.password);
+        answer.finished = true;
+    });
+}
+
+// The dialog runs its own event loop: it is handled from a timer that polls for it.
+void whenDialogShows(std::function<void(QWidget*)> handler) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, handler] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            handler(dialog);
+        }
+    });
+    timer->start();
+}
+
+void waitFor(const std::atomic<bool>& flag) {
+    for (int i = 0; i < 500 && !flag; ++i) QTest::qWait(10);
+}
+
+TEST(LogonPrompt, AWorkerGetsTheAccountTypedOnTheInterfaceThread) {
+    LogonPrompt prompt;
+    Answer answer;
+    whenDialogShows([](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("password")->echoMode(), QLineEdit::Password);
+        dialog->findChild<QLineEdit*>("user")->setText(" admin ");
+        dialog->findChild<QLineEdit*>("domain")->setText("CALLAB");
+        dialog->findChild<QLineEdit*>("password")->setText("s3cr;et");
+        EXPECT_TRUE(harness::clickButton(dialog, "ok"));
+    });
+    std::thread worker = askFromWorker(prompt, answer);
+    waitFor(answer.finished);
+    worker.join();
+    EXPECT_TRUE(answer.given);
+    EXPECT_EQ(answer.user, "admin");
+    EXPECT_EQ(answer.domain, "CALLAB");
+    EXPECT_EQ(answer.password, "s3cr;et");
+
+    // The next question offers the same account, never the password.
+    Answer again;
+    whenDialogShows([](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("user")->text(), "admin");
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("domain")->text(), "CALLAB");
+        EXPECT_TRUE(dialog->findChild<QLineEdit*>("password")->text().isEmpty());
+        EXPECT_TRUE(harness::clickButton(dialog, "cancel"));
+    });
+    worker = askFromWorker(prompt, again);
+    waitFor(again.finished);
+    worker.join();
+    EXPECT_FALSE(again.given);
+    EXPECT_TRUE(again.password.empty());
+}
+
+TEST(LogonPrompt, CancellingTheRunReleasesAWaitingWorkerAndLaterQuestions) {
+    LogonPrompt prompt;
+    Answer answer;
+    std::thread worker;
+    whenDialogShows([&](QWidget* dialog) {
+        prompt.cancelAll();
+        worker.join();  // returns although the dialog is still open
+        EXPECT_FALSE(answer.given);
+        dialog->findChild<QLineEdit*>("user")->setText("late");
+        dialog->findChild<QLineEdit*>("password")->setText("late");
+        harness::clickButton(dialog, "ok");
+    });
+    worker = askFromWorker(prompt, answer);
+    waitFor(answer.finished);
+    for (int i = 0; i < 100 && worker.joinable(); ++i) QTest::qWait(10);
+    EXPECT_FALSE(worker.joinable());
+    EXPECT_TRUE(prompt.lastUser().empty());  // an answer after the end is not taken
+
+    Answer after;
+    worker = askFromWorker(prompt, after);
+    worker.join();
+    EXPECT_FALSE(after.given);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace calimor
+
+int main(int argc, char** argv) {
+    harness::prepareEnvironment();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
