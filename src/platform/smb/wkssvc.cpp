@@ -57,7 +57,7 @@ int userEnumBlock(PipeProvider& pipes, std::string_view server, std::uint32_t* r
         if (status != 0 && status != err::MoreData) return status;
         if (!r.ok()) return 0;
         // "More" must move the enumeration on, or the next call would ask for the same block.
-        if (status == err::MoreData && (block.empty() || next == 0)) r.fail();
+        if (status == err::MoreData && (block.empty() || next == 0 || next == *resume)) r.fail();
         *resume = next;
         for (auto& e : block) entries->push_back(std::move(e));
         return status;

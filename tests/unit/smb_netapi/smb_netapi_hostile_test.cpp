@@ -135,6 +135,7 @@ TEST(SmbNetapiHostile, BrokenAnswersAreErrorsNotCrashes) {
         {"array count beyond the data", "wkssvc", 2, [] { return userEnumReply(0x10000000, 0x10000000, 1, 0); }},
         {"array count unlike entries read", "wkssvc", 2, [] { return userEnumReply(2, 1, 1, 0); }},
         {"more data that does not move on", "wkssvc", 2, [] { return userEnumReply(1, 1, 1, 234, 0); }},
+        {"more data with the same resume handle again", "wkssvc", 2, [] { return userEnumReply(1, 1, 1, 234, 5); }},
         {"display entries beyond the data", "samr", 40,
          [] { return displayReply(0x00FFFFFF, 0x00FFFFFF, [](NdrWriter& w) { lyingUnicode(w, 2, 1, 1, 1); }); }},
         {"display name longer than its header says", "samr", 40,
