@@ -1,0 +1,47 @@
+# Peer tests run against real servers on loopback that the test run starts itself.
+#
+# The Samba peers: tests/peers/samba/start brings three servers up in CALIMOR_PEERS_DIR and writes
+# CALIMOR_PEERS_ENV (format: tests/peers/README.md); tests/peers/samba/stop ends them. They are the
+# CTest fixture samba_peers; peer tests never run beside each other (resource lock samba_peers).
+#
+#   calimor_samba_peer_tests(<target> [gtest_discover_tests arguments...])
+#       discovers the GoogleTest cases of <target> as tests that need the Samba peers;
+#   calimor_require_samba_peers(<test>...)
+#       makes tests added with add_test need them.
+# Both tests find the servers through the environment variable CALIMOR_PEERS_ENV.
+set(CALIMOR_PEERS_DIR ${CMAKE_BINARY_DIR}/peers)
+set(CALIMOR_PEERS_ENV ${CALIMOR_PEERS_DIR}/peers.env)
+set(CALIMOR_SAMBA_PEER_PROPERTIES
+    FIXTURES_REQUIRED samba_peers
+    RESOURCE_LOCK samba_peers
+    ENVIRONMENT_MODIFICATION CALIMOR_PEERS_ENV=set:${CALIMOR_PEERS_ENV}
+    LABELS peers)
+
+# The fixture's own tests, added once, by the first peer test that needs them.
+function(calimor_samba_peers_fixture)
+    get_property(added GLOBAL PROPERTY calimor_samba_peers_fixture)
+    if(added)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY calimor_samba_peers_fixture TRUE)
+    set(scripts ${CMAKE_SOURCE_DIR}/tests/peers/samba)
+    add_test(NAME peers.samba.start COMMAND bash ${scripts}/start ${CALIMOR_PEERS_DIR})
+    add_test(NAME peers.samba.stop COMMAND bash ${scripts}/stop ${CALIMOR_PEERS_DIR})
+    # start waits up to 600 s while another build's peers hold the addresses.
+    set_tests_properties(peers.samba.start PROPERTIES
+        FIXTURES_SETUP samba_peers RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 720)
+    set_tests_properties(peers.samba.stop PROPERTIES
+        FIXTURES_CLEANUP samba_peers RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 60)
+endfunction()
+
+function(calimor_require_samba_peers)
+    calimor_samba_peers_fixture()
+    set_tests_properties(${ARGN} PROPERTIES ${CALIMOR_SAMBA_PEER_PROPERTIES})
+endfunction()
+
+function(calimor_samba_peer_tests target)
+    calimor_samba_peers_fixture()
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PROPERTIES")
+    gtest_discover_tests(${target} ${arg_UNPARSED_ARGUMENTS}
+        PROPERTIES ${arg_PROPERTIES} ${CALIMOR_SAMBA_PEER_PROPERTIES})
+endfunction()
