@@ -1,5 +1,7 @@
 #include "platform/smb/lsarpc.h"
 
+#include <algorithm>
+
 #include "platform/smb/smb_errors.h"
 #include "platform/win32_types.h"
 
