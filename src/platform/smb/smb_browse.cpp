@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 
 #include "platform/smb/smb_errors.h"
 #include "platform/smb/smb_session.h"
@@ -47,6 +48,7 @@ int SmbBrowser::list(const std::string& url, unsigned type, int missing, std::ve
     if (!context) return err::NotEnoughMemory;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.browseTimeoutMs);
     int rc = 0;
+    std::unique_lock library(smbLibraryMutex());
     errno = 0;
     SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, url.c_str());
     if (!dir) {
@@ -71,6 +73,7 @@ int SmbBrowser::list(const std::string& url, unsigned type, int missing, std::ve
         smbc_getFunctionClosedir(context)(context, dir);
         if (rc == 0 && entries->empty()) rc = err::NoBrowserServersFound;
     }
+    library.unlock();
     freeSmbContext(context);
     logon.credentials.wipe();
     if (rc != 0) entries->clear();

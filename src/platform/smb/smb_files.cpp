@@ -93,7 +93,14 @@ int remoteStat(ComputerSession& session, SMBCCTX* c, const UncPath& path, std::u
 
 int setRemoteAttributes(ComputerSession& session, SMBCCTX* c, const std::string& url, std::uint32_t attributes) {
     attributes &= kKeptAttributes | fa::Directory;
-    if (!(attributes & ~fa::Directory)) attributes |= fa::Normal;  // 0 would mean "unchanged"
+    if (!(attributes & kKeptAttributes)) {
+        // The xattr takes 0 and FILE_ATTRIBUTE_NORMAL as "unchanged"; libsmbclient's chmod sets
+        // the attributes from the mode bits (see attributesFromMode), here all of them off.
+        errno = 0;
+        if (smbc_getFunctionChmod(c)(c, url.c_str(), 0644) != 0)
+            return session.failure(errno);
+        return 0;
+    }
     char value[16];
     std::snprintf(value, sizeof value, "0x%x", attributes);
     errno = 0;

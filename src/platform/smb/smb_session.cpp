@@ -14,12 +14,12 @@
 
 namespace calimor::platform::smb {
 
-namespace {
-
-std::mutex& libraryMutex() {
+std::mutex& smbLibraryMutex() {
     static std::mutex mutex;
     return mutex;
 }
+
+namespace {
 
 // libsmbclient's POSIX thread hooks are called once before the first context when the
 // library exports them (some builds declare but do not ship them).
@@ -44,7 +44,7 @@ void copyBounded(char* buffer, int size, std::string_view text) {
 
 _SMBCCTX* newSmbContext(const SmbSettings& settings, const Logon& logon, void* userData, SmbAuthFunction auth) {
     initLibraryOnce();
-    std::lock_guard lock(libraryMutex());
+    std::lock_guard lock(smbLibraryMutex());
     SMBCCTX* context = smbc_new_context();
     if (!context) return nullptr;
     smbc_setDebug(context, 0);
@@ -69,7 +69,7 @@ _SMBCCTX* newSmbContext(const SmbSettings& settings, const Logon& logon, void* u
 
 void freeSmbContext(_SMBCCTX* context) {
     if (!context) return;
-    std::lock_guard lock(libraryMutex());
+    std::lock_guard lock(smbLibraryMutex());
     smbc_free_context(context, 1);
 }
 
@@ -134,7 +134,10 @@ void ComputerSession::authenticate(_SMBCCTX* context, const char*, const char*, 
 }
 
 void ComputerSession::dropContext() {
-    pipes_.clear();  // closes the pipes while the context lives
+    if (!pipes_.empty()) {
+        std::lock_guard library(smbLibraryMutex());
+        pipes_.clear();  // closes the pipes while the context lives
+    }
     freeSmbContext(context_);
     context_ = nullptr;
     logon_.credentials.wipe();
@@ -153,8 +156,9 @@ int ComputerSession::prepareContext() {
 
 int ComputerSession::withContext(const std::function<int(_SMBCCTX*)>& call) {
     std::lock_guard lock(mutex_);
-    int rc = prepareContext();
+    int rc = prepareContext();  // may ask for credentials: not under the library's lock
     if (rc == 0) {
+        std::lock_guard library(smbLibraryMutex());
         rc = call(context_);
         if (rc == 0) established_ = true;
     }

@@ -1,9 +1,17 @@
 #pragma once
 
 // One SMB session per computer: a libsmbclient context logged on with the run's credentials,
-// and the named pipes of IPC$ opened through it. A context is used by one thread at a time:
-// every call on a session holds its lock, so calls on one computer run one after another and
-// calls on different computers in parallel.
+// and the named pipes of IPC$ opened through it. Every call on a session holds its lock, so
+// calls on one computer run one after another.
+//
+// libsmbclient as shipped here (Samba 4.17) is not safe for threads even with one context per
+// thread: it keeps process-wide state (talloc stack frames) and does not export its thread
+// hooks (smbc_thread_posix). Two threads in it at once corrupt that state (seen as "Freed
+// frame ..., expected ..." and hangs). So every libsmbclient call of the process also holds
+// smbLibraryMutex(): calls on different computers take turns, each bounded by the call
+// time-out. What needs no library call runs in parallel: the TCP probe that finds
+// unreachable computers (bounded by the connect time-out), credential questions, and the
+// RPC layer's work between reads and writes.
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +32,9 @@ struct _SMBCCTX;
 namespace calimor::platform::smb {
 
 class SmbPipe;
+
+// Held around every libsmbclient call of the process (see above).
+std::mutex& smbLibraryMutex();
 
 // Makes a libsmbclient context for `logon` (debug output off, no anonymous fallback, the
 // settings' time-out and port) with `userData` and `auth` as its authentication callback.
@@ -58,7 +69,9 @@ public:
     // user declined to give credentials, 1722 when the pipe cannot be opened.
     int withPipe(std::string_view pipeName, const std::function<int(Pipe&)>& call);
 
-    // Runs `call` with the session's libsmbclient context, the session locked. The context
+    // Runs `call` with the session's libsmbclient context, the session and the library locked
+    // (so `call` must not block on anything but libsmbclient and must not call back into a
+    // session). The context
     // is made (or made again after a refused logon) first; 1223 when credentials were
     // declined. `call` returns a Win32 code; use failure() for errno values it meets.
     int withContext(const std::function<int(_SMBCCTX*)>& call);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -69,6 +70,35 @@ TEST(SessionPool, PortProbe) {
     closed.close();
     EXPECT_EQ(probeSmbPort("127.0.0.1", port, 2000), err::BadNetPath);
     EXPECT_EQ(probeSmbPort("no-such-host.invalid", port, 2000), -1);
+}
+
+// A listener whose queue is full drops further connection attempts without an answer, as a
+// computer behind a silent firewall does.
+TEST(SessionPool, PortProbeGivesUpOnASilentComputer) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 0), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    const std::uint16_t port = ntohs(a.sin_port);
+    // Fill the queue: connections nobody accepts.
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(c);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(probeSmbPort("127.0.0.1", port, 500), err::BadNetPath);
+    std::cout << "silent listener: 53 after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+              << " ms (time-out 500 ms)\n";
+    for (int c : fillers) ::close(c);
+    ::close(fd);
 }
 
 TEST(SessionPool, OneSessionPerComputerWhateverItsSpelling) {
