@@ -215,7 +215,8 @@ int win32FromFaultStatus(std::uint32_t status) {
     case 0x1C010002: return ProcedureOutOfRange;  // nca_s_op_rng_error
     case 0x1C010003: return UnknownInterface;     // nca_s_unk_if
     case 0x000006F7: return 1783;                 // stub received bad data
-    case 0x1C00001A: return ProtocolError;        // nca_s_proto_error
+    case 0x1C00001A: return 6;                    // nca_s_fault_context_mismatch: an unknown context handle
+    case 0x1C01000B: return ProtocolError;        // nca_s_proto_error
     default: break;
     }
     // Some servers fault with a plain Win32 code.

@@ -6,8 +6,9 @@
 // request fragments and comes back as response fragments, reassembled, or as a fault.
 //
 // Results are Win32 codes: transport errors as the pipe gives them, 1728 (protocol error) for a
-// malformed or unexpected PDU, faults mapped (5 access denied, 1745 operation out of range,
-// 1717 unknown interface, 1726 otherwise), 1717 for a bind the server refuses.
+// malformed or unexpected PDU, faults mapped (5 access denied, 6 for a context handle the server
+// does not know, 1745 operation out of range, 1717 unknown interface, 1726 otherwise), 1717 for a
+// bind the server refuses.
 
 #include <array>
 #include <cstdint>

@@ -85,7 +85,7 @@ TEST(DceRpc, FaultsAndRefusedBindsBecomeWin32Codes) {
     EXPECT_EQ(rpcCall(wrongInterface, other, 1, {7}, &response), rpc::UnknownInterface);
 
     const std::vector<std::pair<std::uint32_t, int>> faults = {
-        {5, 5}, {0x1C010003u, rpc::UnknownInterface}, {0x1C00001Au, rpc::ProtocolError},
+        {5, 5}, {0x1C010003u, rpc::UnknownInterface}, {0x1C00001Au, 6}, {0x1C01000Bu, rpc::ProtocolError},
         {0xC0000022u, rpc::CallFailed}, {1783, 1783}};
     for (auto [status, expected] : faults) EXPECT_EQ(rpc::win32FromFaultStatus(status), expected) << status;
 }
