@@ -1,5 +1,6 @@
 #include "platform/smb/smb_registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,15 +58,16 @@ std::string normalPath(std::string_view path, std::int64_t* longest) {
     return out;
 }
 
-// Asks for a value with a buffer that grows to the size the server says it needs.
-int fetchValue(const std::function<int(std::int64_t, winreg::ValueData*)>& ask, winreg::ValueData* value) {
+// Asks for a value with a buffer that grows to the size the server says it needs, or, when
+// it does not say, to what `guess` makes of the buffer that was too small.
+int fetchValue(const std::function<int(std::int64_t, winreg::ValueData*)>& ask,
+               const std::function<std::int64_t(std::int64_t)>& guess, winreg::ValueData* value) {
     std::int64_t offered = kFirstDataBuffer;
-    int status = err::MoreData;
-    for (int attempt = 0; attempt < kDataAttempts && status == err::MoreData; ++attempt) {
-        status = ask(offered, value);
-        offered = value->size;  // more than offered: the decoder checks it
+    for (int attempt = 1;; ++attempt) {
+        const int status = ask(offered, value);
+        if (status != err::MoreData || attempt == kDataAttempts) return status;
+        offered = value->size > offered ? std::int64_t(value->size) : guess(offered);
     }
-    return status;
 }
 
 // Hands a value to the caller under the rules of RegQueryValueEx, string data as UTF-8.
@@ -190,7 +192,7 @@ int SmbRegistry::queryValue(HKey key, std::string_view valueName, std::uint32_t*
         [&](std::int64_t offered, winreg::ValueData* out) {
             return client.queryValue(open.handle, valueName, offered, out);
         },
-        &value);
+        [](std::int64_t offered) { return offered; }, &value);
     if (rc != err::Success) return rc;
     return deliver(value, type, data, dataSize);
 }
@@ -262,6 +264,13 @@ int SmbRegistry::enumValue(HKey key, std::uint32_t index, char* name, std::uint3
     const int rc = fetchValue(
         [&](std::int64_t offered, winreg::ValueData* out) {
             return client.enumValue(open.handle, index, kLargestBuffer, offered, &text, out);
+        },
+        [&](std::int64_t offered) {
+            // The key's largest value, or twice the buffer when that is no more.
+            winreg::KeyInfo info;
+            const std::int64_t largest =
+                client.queryInfoKey(open.handle, &info) == err::Success ? info.counts.maxValueLength : 0;
+            return std::min<std::int64_t>(std::max(largest, 2 * offered), winreg::kMaxDataSize);
         },
         &value);
     if (rc != err::Success) return rc;

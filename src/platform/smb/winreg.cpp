@@ -54,9 +54,10 @@ void writeValueBuffers(NdrWriter& w, std::int64_t dataBytes) {
     writeDword(w, 0);
 }
 
-// Their answer, checked against what was offered: the size needed only with 234 and only
-// when it is more than the buffer, data present up to the size reported.
-int readValueBuffers(NdrReader& r, std::int64_t dataBytes, ValueData* value) {
+// Their answer, checked against what was offered: data present up to the size reported, and
+// with 234 a size needed beyond the buffer. Samba's BaseRegEnumValue answers 234 with the size
+// offered instead (`sizeOnMoreData` false): the size is then unknown (0).
+int readValueBuffers(NdrReader& r, std::int64_t dataBytes, bool sizeOnMoreData, ValueData* value) {
     value->type = readOptionalDword(r);
     const std::size_t offered = dataBytes >= 0 ? std::size_t(dataBytes) : 0;
     value->data = r.pointer() ? r.conformantVaryingBytes(offered) : Bytes();
@@ -64,7 +65,10 @@ int readValueBuffers(NdrReader& r, std::int64_t dataBytes, ValueData* value) {
     readOptionalDword(r);  // the length sent: the data array carries it too
     const int status = win32FromWerror(readStatus(r));
     if (value->size > kMaxDataSize) r.fail();
-    if (status == err::MoreData && dataBytes >= 0 && value->size <= offered) r.fail();
+    if (status == err::MoreData && dataBytes >= 0 && value->size <= offered) {
+        if (sizeOnMoreData) r.fail();
+        value->size = 0;
+    }
     if (status == err::Success) {
         if (dataBytes >= 0) {
             if (value->data.size() < value->size) r.fail();
@@ -186,7 +190,7 @@ int Client::enumValue(const PolicyHandle& key, std::uint32_t index, std::uint16_
     writeValueBuffers(w, dataBytes);
     return call(op::EnumValue, w.data(), [&](NdrReader& r) {
         std::string text = readName(r, nameBytes);
-        const int status = readValueBuffers(r, dataBytes, value);
+        const int status = readValueBuffers(r, dataBytes, false, value);
         if (status == err::Success) *name = std::move(text);
         return status;
     });
@@ -225,7 +229,7 @@ int Client::queryValue(const PolicyHandle& key, std::string_view name, std::int6
     w.policyHandle(key);
     if (!writeName(w, name)) return err::InvalidParameter;
     writeValueBuffers(w, dataBytes);
-    return call(op::QueryValue, w.data(), [&](NdrReader& r) { return readValueBuffers(r, dataBytes, value); });
+    return call(op::QueryValue, w.data(), [&](NdrReader& r) { return readValueBuffers(r, dataBytes, true, value); });
 }
 
 int Client::setValue(const PolicyHandle& key, std::string_view name, std::uint32_t type, const std::uint8_t* data,

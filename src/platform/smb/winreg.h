@@ -61,7 +61,8 @@ struct KeyInfo {
 struct ValueData {
     std::uint32_t type = 0;
     Bytes data;
-    // The size the server reports; with a buffer too small (234) the size needed.
+    // The size the server reports; with a buffer too small (234) the size needed, or 0 when
+    // the server does not say (Samba's BaseRegEnumValue).
     std::uint32_t size = 0;
 };
 

@@ -277,10 +277,32 @@ TEST_F(SmbRegistryTest, HandlesOfAReopenedPipeGetTheServersAnswer) {
     server.override.clear();
     EXPECT_EQ(registry.queryInfoKey(key, &info), err::InvalidHandle);
     EXPECT_EQ(pipes.reopened, 1);
-    // A new connection works.
+    // The server's answer to a stale handle leaves the pipe and its other handles working.
     HKey fresh = HKeyNone;
     ASSERT_EQ(registry.connectRegistry("PC1", HKeyLocalMachine, &fresh), 0);
     EXPECT_EQ(registry.queryInfoKey(fresh, &info), 0);
+    EXPECT_EQ(registry.queryInfoKey(key, &info), err::InvalidHandle);
+    EXPECT_EQ(registry.queryInfoKey(fresh, &info), 0);
+    EXPECT_EQ(pipes.reopened, 1);
+    // Closing a stale handle forgets it all the same.
+    EXPECT_EQ(registry.closeKey(key), err::InvalidHandle);
+    EXPECT_EQ(registry.openHandles(), 2u);  // the first connection's root and `fresh`
+}
+
+TEST_F(SmbRegistryTest, EnumerationGrowsItsBufferWhenTheServerDoesNotSayHowMuch) {
+    const HKey key = create("SOFTWARE\\Calimor");
+    const std::string large(5000, 'L');
+    ASSERT_EQ(set(key, "small", reg::Binary, "s"), 0);
+    ASSERT_EQ(set(key, "large", reg::Binary, large), 0);
+    server.enumMoreDataWithoutSize = true;
+    char name[16];
+    std::string data(6000, '\0');
+    std::uint32_t size = sizeof name, dataSize = std::uint32_t(data.size()), type = 0;
+    ASSERT_EQ(registry.enumValue(key, 1, name, &size, &type,
+                                 reinterpret_cast<std::uint8_t*>(data.data()), &dataSize), 0);
+    EXPECT_EQ(std::string(name), "large");
+    EXPECT_EQ(data.substr(0, dataSize), large);
+    EXPECT_EQ(server.requests[winreg::op::QueryInfoKey], 1);  // the key's largest value, asked once
 }
 
 // Answers a broken or hostile server could give: each is an error, never a crash or a read

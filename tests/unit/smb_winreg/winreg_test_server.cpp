@@ -153,7 +153,8 @@ RpcReply WinregTestServer::handle(std::uint16_t opnum, const Bytes& stub) {
     }
     const Bytes handleBytes = r.raw(20);
     const std::string path = r.ok() ? pathOf(handleBytes) : std::string();
-    Key* key = path.empty() ? nullptr : &keys[path];
+    if (path.empty()) return {{}, 0x1C00001Au, {}};
+    Key* key = &keys[path];
 
     switch (opnum) {
     case winreg::op::CloseKey:
@@ -314,7 +315,9 @@ RpcReply WinregTestServer::handle(std::uint16_t opnum, const Bytes& stub) {
             w.u32(n);
             if (n) w.raw(found->data.data(), n);
         }
-        if (w.pointer(true)) w.u32(found ? std::uint32_t(found->data.size()) : 0);
+        std::uint32_t reported = found ? std::uint32_t(found->data.size()) : 0;
+        if (code == 234 && opnum == winreg::op::EnumValue && enumMoreDataWithoutSize) reported = *offered;
+        if (w.pointer(true)) w.u32(reported);
         if (w.pointer(true)) w.u32(send ? std::uint32_t(found->data.size()) : 0);
         w.u32(code);
         return reply(w);

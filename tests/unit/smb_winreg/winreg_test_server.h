@@ -5,8 +5,9 @@
 // keeps one computer's keys in memory. HKLM and HKU are its roots; key names compare without
 // regard to ASCII case; sub-keys enumerate in name order, values in creation order; value data
 // are the bytes as the wire carries them (UTF-16LE for strings). Its handles are lost when the
-// pipe is reopened, as a real server's are. A request it cannot decode is answered with the
-// fault "stub received bad data" (1783).
+// pipe is reopened, as a real server's are; an unknown handle is answered as Samba does, with
+// the fault "context mismatch". A request it cannot decode is answered with the fault "stub
+// received bad data" (1783).
 
 #include <cstdint>
 #include <map>
@@ -42,6 +43,9 @@ public:
     std::size_t openHandles() const { return handles_.size(); }
     // The last file name of a save or restore.
     std::string lastFileName;
+    // Answer BaseRegEnumValue's "more data" with the size offered instead of the size needed,
+    // as Samba does.
+    bool enumMoreDataWithoutSize = false;
     // Replaces the answer to one operation (a hostile or broken server).
     std::map<std::uint16_t, std::function<RpcReply(const Bytes&)>> override;
     // Requests decoded per operation.
