@@ -19,6 +19,9 @@ constexpr std::uint32_t kServerAccess = 0x31;        // connect, enumerate and l
 constexpr std::uint32_t kAccountDomainAccess = 0x300;  // look up names, list accounts
 constexpr std::uint32_t kBuiltinAccess = 0x280;        // look up, alias membership
 constexpr std::uint32_t kUserAccess = 0x11B;           // read general, preferences, logon, account; list groups
+constexpr std::uint32_t kUserReadAccount = 0x10;
+// The UF_* flags of machine accounts (interdomain, workstation, server trust).
+constexpr std::uint32_t kTrustAccountFlags = 0x800 | UfWorkstationTrustAccount | UfServerTrustAccount;
 
 constexpr std::uint32_t kStatusNoneMapped = 0xC0000073;
 constexpr std::uint32_t kStatusNoSuchUser = 0xC0000064;
@@ -300,6 +303,25 @@ int Client::queryUserAccount(const PolicyHandle& user, UserAccount* account) {
     });
 }
 
+int Client::queryUserControl(const PolicyHandle& user, std::uint32_t* control) {
+    NdrWriter w;
+    w.policyHandle(user);
+    w.u16(UserControlInformation);
+    return call(op::QueryUserInfo, w, [&](NdrReader& r) {
+        const bool present = r.pointer() != 0;
+        std::uint32_t got = 0;
+        if (present) {
+            if (r.u16() != UserControlInformation) r.fail();
+            got = r.u32();
+        }
+        const int status = win32FromNtStatus(r.u32());
+        if (status != 0) return status;
+        if (!present) r.fail();
+        if (r.ok()) *control = got;
+        return 0;
+    });
+}
+
 int Client::getGroupsForUser(const PolicyHandle& user, std::vector<std::uint32_t>* rids) {
     NdrWriter w;
     w.policyHandle(user);
@@ -437,8 +459,19 @@ int displayMachines(PipeProvider& pipes, std::string_view server, std::uint32_t 
                     std::uint32_t preferredLength, std::vector<NetDisplayMachine>* machines) {
     AccountDomain account(pipes, server);
     if (int rc = account.open(kAccountDomainAccess); rc != 0) return rc;
-    return account.client.queryDisplayMachines(account.domain.handle, index, std::max<std::uint32_t>(entries, 1),
+    Client& client = account.client;
+    const int rc = client.queryDisplayMachines(account.domain.handle, index, std::max<std::uint32_t>(entries, 1),
                                                preferredLength, machines);
+    if (rc != 0 && rc != err::MoreData) return rc;
+    for (NetDisplayMachine& m : *machines) {
+        if (m.flags & kTrustAccountFlags) continue;
+        Opened user(client);
+        std::uint32_t control = 0;
+        if (client.openUser(account.domain.handle, kUserReadAccount, m.userId, &user.handle) == 0 &&
+            client.queryUserControl(user.handle, &control) == 0)
+            m.flags = ufFromAccountControl(control);
+    }
+    return rc;
 }
 
 }  // namespace calimor::platform::smb::samr

@@ -39,6 +39,7 @@ inline constexpr std::uint32_t AliasGuests = 546;
 inline constexpr std::uint32_t SidTypeUser = 1;
 // The information level of the user account fields.
 inline constexpr std::uint16_t UserAccountInformation = 5;
+inline constexpr std::uint16_t UserControlInformation = 16;
 inline constexpr std::uint16_t DisplayMachine = 2;
 
 // The account control bits of the account manager as the UF_* flags of user information.
@@ -72,6 +73,8 @@ public:
     // 2221 when there is no such user.
     int openUser(const PolicyHandle& domain, std::uint32_t access, std::uint32_t rid, PolicyHandle* user);
     int queryUserAccount(const PolicyHandle& user, UserAccount* account);
+    // The account control bits alone (user control information).
+    int queryUserControl(const PolicyHandle& user, std::uint32_t* control);
     int getGroupsForUser(const PolicyHandle& user, std::vector<std::uint32_t>* rids);
     // The aliases of `domain` that any of `sids` belongs to.
     int getAliasMembership(const PolicyHandle& domain, const std::vector<Bytes>& sids,
@@ -93,7 +96,9 @@ private:
 // user.
 int userInfo1(PipeProvider& pipes, std::string_view server, std::string_view userName, UserInfo1* info);
 
-// NetQueryDisplayInformation at level 2 of the server's account domain.
+// NetQueryDisplayInformation at level 2 of the server's account domain. An entry listed
+// without a trust account flag (Samba's domain controller lists every machine as a normal
+// account) gets the flags of its account, asked one by one.
 int displayMachines(PipeProvider& pipes, std::string_view server, std::uint32_t index, std::uint32_t entries,
                     std::uint32_t preferredLength, std::vector<NetDisplayMachine>* machines);
 

@@ -269,8 +269,16 @@ RpcReply samrCall(FakeComputer& c, std::uint16_t opnum, const Bytes& stub) {
     case samr::op::QueryUserInfo: {
         auto h = readHandle(c, r, {KUser});
         if (!h) return status(kInvalidHandle);
-        if (r.u16() != samr::UserAccountInformation) return status(0xC0000003);
+        const std::uint16_t level = r.u16();
         const FakeAccount& a = *accountByRid(c, h->rid);
+        if (level == samr::UserControlInformation) {
+            w.pointer(true);
+            w.u16(level);
+            w.u32(a.accountControl);
+            w.u32(0);
+            return ok(w);
+        }
+        if (level != samr::UserAccountInformation) return status(0xC0000003);
         w.pointer(true);
         w.u16(samr::UserAccountInformation);
         w.align(4);

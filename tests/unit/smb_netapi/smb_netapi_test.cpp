@@ -194,6 +194,16 @@ TEST_F(SmbNetapi, DisplayInformationPagesThroughTheMachineAccounts) {
     EXPECT_EQ(all[3].nextIndex, 4u);
     EXPECT_TRUE(pc.openHandles.empty());
 
+    // Machines listed as normal accounts (as Samba's domain controller lists them) get the
+    // flags of their accounts; one whose account cannot be read keeps what the list says.
+    pc.machines = {{"PC5$", 1005, 0x10, ""}, {"PC6$", 1006, 0x10, ""}};
+    pc.accounts.push_back({"PC5$", 1005, true, 0x81, "", "", "", "", 0, {}});
+    ASSERT_EQ(network.queryDisplayInformation("PC1", 2, 0, 10, MaxPreferredLength, &all), 0);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].flags, UfWorkstationTrustAccount | UfAccountDisable);
+    EXPECT_EQ(all[1].flags, UfNormalAccount);
+    EXPECT_TRUE(pc.openHandles.empty());
+
     // No account of that kind: an empty answer. An entry count of zero still asks for one.
     std::vector<NetDisplayMachine> block;
     EXPECT_EQ(network.queryDisplayInformation("PC1", 2, 0, 0, 100, &block), err::MoreData);
