@@ -20,11 +20,6 @@
 
 namespace calimor::platform::smb {
 
-// Tries a TCP connection to the SMB port(s) of `host` within `timeoutMs`: 0 when one is
-// accepted, 53 when none is (refused, unreachable, silent), -1 when the name does not resolve
-// here (libsmbclient may still find it by NetBIOS).
-int probeSmbPort(const std::string& host, std::uint16_t port, int timeoutMs);
-
 // The computer part of "\\PC", "PC" or "pc": the name without leading backslashes, and the
 // pool's key (upper case). 123 for an empty or malformed name.
 int computerHost(std::string_view computer, std::string* host, std::string* key);

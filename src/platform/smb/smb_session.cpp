@@ -154,13 +154,29 @@ int ComputerSession::prepareContext() {
     return 0;
 }
 
+int ComputerSession::checkReachable() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!probeFirst_ && now - lastUse() < std::chrono::seconds(settings_.reprobeAfterIdleSeconds)) return 0;
+    if (probeFirst_ && now < unreachableUntil_) return err::BadNetPath;
+    if (probeSmbPort(host_, settings_.port, settings_.connectTimeoutMs) > 0) {
+        probeFirst_ = true;
+        unreachableUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.unreachableMemoryMs);
+        return err::BadNetPath;
+    }
+    probeFirst_ = false;
+    return 0;
+}
+
 int ComputerSession::withContext(const std::function<int(_SMBCCTX*)>& call) {
     std::lock_guard lock(mutex_);
-    int rc = prepareContext();  // may ask for credentials: not under the library's lock
+    int rc = checkReachable();
+    // Credentials may be asked here: not under the library's lock.
+    if (rc == 0) rc = prepareContext();
     if (rc == 0) {
         std::lock_guard library(smbLibraryMutex());
         rc = call(context_);
         if (rc == 0) established_ = true;
+        if (rc == err::BadNetPath || rc == 64 || rc == err::Timeout) probeFirst_ = true;
     }
     lastUse_.store(nowTicks());
     return rc;

@@ -48,6 +48,11 @@ void freeSmbContext(_SMBCCTX* context);
 void fillAuthBuffers(const Logon& logon, char* workgroup, int workgroupSize, char* user, int userSize,
                      char* password, int passwordSize);
 
+// Tries a TCP connection to the SMB port(s) of `host` within `timeoutMs`: 0 when one is
+// accepted, 53 when none is (refused, unreachable, silent), -1 when the name does not resolve
+// here (libsmbclient may still find it by NetBIOS).
+int probeSmbPort(const std::string& host, std::uint16_t port, int timeoutMs);
+
 // "smb://" URL text: each character outside the unreserved set is percent-encoded, so names
 // holding '%', '#', '?' or spaces reach the server as they are.
 std::string urlEncode(std::string_view text);
@@ -69,7 +74,9 @@ public:
     // user declined to give credentials, 1722 when the pipe cannot be opened.
     int withPipe(std::string_view pipeName, const std::function<int(Pipe&)>& call);
 
-    // Runs `call` with the session's libsmbclient context, the session and the library locked
+    // Runs `call` with the session's libsmbclient context, the session and the library locked.
+    // After a failure to reach the computer (53, 64, 1460), or an idle time, the computer's
+    // SMB port is tried first (see SmbSettings::reprobeAfterIdleSeconds): 53 without a call
     // (so `call` must not block on anything but libsmbclient and must not call back into a
     // session). The context
     // is made (or made again after a refused logon) first; 1223 when credentials were
@@ -96,6 +103,7 @@ private:
                              int workgroupSize, char* user, int userSize, char* password, int passwordSize);
     int prepareContext();
     void dropContext();
+    int checkReachable();
 
     const std::string host_;
     const SmbSettings settings_;
@@ -105,6 +113,8 @@ private:
     Logon logon_;
     bool rebuild_ = false;
     bool established_ = false;  // a call has succeeded on this session
+    bool probeFirst_ = false;   // the last call could not reach the computer
+    std::chrono::steady_clock::time_point unreachableUntil_{};
     std::uint64_t contextGeneration_ = 0;
     std::map<std::string, std::unique_ptr<SmbPipe>, std::less<>> pipes_;
     std::atomic<std::int64_t> lastUse_;

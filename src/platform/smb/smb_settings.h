@@ -19,6 +19,10 @@ struct SmbSettings {
     std::size_t maxSessions = 32;
     // A session nobody holds is closed after this many idle seconds.
     int idleSeconds = 120;
+    // A session that failed to reach its computer, or that was idle this long, first checks
+    // that the computer answers on its SMB port (outside libsmbclient, so a dead computer
+    // costs at most the connect time-out and holds up nobody else).
+    int reprobeAfterIdleSeconds = 10;
     // A computer found unreachable answers 53 at once for this long, so that many jobs on a
     // dead computer do not each wait the connect time-out. 0 turns it off.
     int unreachableMemoryMs = 2500;

@@ -221,6 +221,51 @@ TEST(SessionPool, BoundClosesTheLeastRecentlyUsedIdleSession) {
     EXPECT_FALSE(second.expired());
 }
 
+// The session tries the computer's port again after a failure to reach it or an idle time,
+// before any libsmbclient call (the calls here use no network).
+TEST(SessionPool, SessionChecksItsComputerAgainAfterFailuresOrIdleTime) {
+    auto listener = std::make_unique<Listener>();
+    ASSERT_TRUE(listener->ok());
+    auto settings = settingsFor(*listener);
+    settings.unreachableMemoryMs = 0;
+    auto answering = std::make_shared<CredentialStore>(
+        [](const std::string&, Credentials* c) {
+            *c = Credentials("DOM", "user", "pw");
+            return true;
+        },
+        [](std::string*) { return false; });
+    int calls = 0;
+    auto countCall = [&](_SMBCCTX*) {
+        ++calls;
+        return 0;
+    };
+    auto failCall = [&](_SMBCCTX*) {
+        ++calls;
+        return int(err::BadNetPath);
+    };
+    // Idle for a long while before each use: checked every time.
+    settings.reprobeAfterIdleSeconds = 0;
+    ComputerSession eager("127.0.0.1", settings, answering);
+    EXPECT_EQ(eager.withContext(countCall), 0);
+    // Not idle long enough to be checked: only a failure makes the next use check.
+    settings.reprobeAfterIdleSeconds = 3600;
+    ComputerSession patient("127.0.0.1", settings, answering);
+    EXPECT_EQ(patient.withContext(countCall), 0);
+    EXPECT_EQ(calls, 2);
+    listener.reset();  // the computer goes away
+    EXPECT_EQ(eager.withContext(countCall), err::BadNetPath);
+    EXPECT_EQ(patient.withContext(failCall), err::BadNetPath);  // libsmbclient finds out
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(patient.withContext(countCall), err::BadNetPath);  // checked first now
+    EXPECT_EQ(calls, 3);
+    // It comes back on the same port.
+    Listener back(settings.port);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(patient.withContext(countCall), 0);
+    EXPECT_EQ(eager.withContext(countCall), 0);
+    EXPECT_EQ(calls, 5);
+}
+
 TEST(SessionPool, PipeProviderReportsWhyAComputerCannotBeReached) {
     Listener probe;
     const auto port = probe.port();
