@@ -402,6 +402,42 @@ TEST_F(SmbRegistryTest, AnswersThatContradictTheRequestAreProtocolErrors) {
     }
 }
 
+// Every answer cut short anywhere: the decoders notice, whatever the cut leaves.
+TEST_F(SmbRegistryTest, EveryTruncatedAnswerIsAProtocolError) {
+    const HKey key = create("SOFTWARE\\Calimor\\Sub");
+    ASSERT_EQ(set(key, "v", reg::Sz, std::string("Text\0", 5)), 0);
+    // Each call once as it is, its answer recorded, then with every shorter prefix of it.
+    const std::vector<std::pair<std::uint16_t, std::function<int()>>> calls = {
+        {winreg::op::OpenKey, [&] { HKey out = HKeyNone; return registry.openKey(hklm, "SOFTWARE", reg::KeyRead, &out); }},
+        {winreg::op::CreateKey,
+         [&] { HKey out = HKeyNone; return registry.createKey(hklm, "SOFTWARE\\Calimor", "", 0, reg::KeyRead, &out, nullptr); }},
+        {winreg::op::EnumKey, [&] { char n[64]; std::uint32_t s = sizeof n; return registry.enumKey(hklm, 0, n, &s, nullptr); }},
+        {winreg::op::EnumValue,
+         [&] { char n[64]; std::uint8_t d[64]; std::uint32_t s = sizeof n, ds = sizeof d;
+               return registry.enumValue(key, 0, n, &s, nullptr, d, &ds); }},
+        {winreg::op::QueryValue,
+         [&] { std::uint8_t d[64]; std::uint32_t ds = sizeof d; return registry.queryValue(key, "v", nullptr, d, &ds); }},
+        {winreg::op::QueryInfoKey, [&] { RegKeyInfo info; return registry.queryInfoKey(key, &info); }},
+        {winreg::op::SetValue, [&] { return set(key, "v", reg::Binary, "x"); }},
+    };
+    for (const auto& [opnum, call] : calls) {
+        Bytes answer;
+        server.override[opnum] = [&, op = opnum](const Bytes& stub) {
+            RpcReply reply = server.serve(op, stub);
+            answer = reply.stub;
+            return reply;
+        };
+        ASSERT_EQ(call(), 0) << opnum;
+        ASSERT_FALSE(answer.empty()) << opnum;
+        for (std::size_t length = 0; length < answer.size(); ++length) {
+            const Bytes cut(answer.begin(), answer.begin() + std::ptrdiff_t(length));
+            server.override[opnum] = [cut](const Bytes&) { return RpcReply{cut, {}, {}}; };
+            EXPECT_EQ(call(), rpc::ProtocolError) << opnum << " cut at " << length;
+        }
+        server.override.clear();
+    }
+}
+
 TEST_F(SmbRegistryTest, StringDataTheServerCannotHaveWrittenIsRefused) {
     const HKey key = create("SOFTWARE\\Calimor");
     ASSERT_EQ(set(key, "s", reg::Binary, "x"), 0);

@@ -136,6 +136,10 @@ RpcReply WinregTestServer::handle(std::uint16_t opnum, const Bytes& stub) {
         generation_ = pipes_.reopened;
     }
     if (auto it = override.find(opnum); it != override.end()) return it->second(stub);
+    return serve(opnum, stub);
+}
+
+RpcReply WinregTestServer::serve(std::uint16_t opnum, const Bytes& stub) {
     ++requests[opnum];
     NdrReader r(stub);
     NdrWriter w;

@@ -36,6 +36,8 @@ public:
     WinregTestServer(TestPipes& pipes, const std::string& computer);
 
     RpcReply handle(std::uint16_t opnum, const Bytes& stub);
+    // The answer of the server itself, whatever `override` says.
+    RpcReply serve(std::uint16_t opnum, const Bytes& stub);
 
     // The keys by their upper-case path ("HKLM\\SOFTWARE\\X").
     std::map<std::string, Key> keys;
