@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "actions/action_list.h"
+#include "app/logon_prompt.h"
 #include "app/main_frame.h"
 #include "app/network_choice.h"
 #include "app/tool_windows.h"
@@ -14,7 +15,14 @@ int main(int argc, char** argv) {
         calimor::establishProgramValues(QCoreApplication::applicationDirPath().toStdString(), {});
     calimor::copyCatalogIntoConfig(values);
 
-    calimor::NetworkChoice network = calimor::openNetwork(values);
+    // The account for computers of a real network, asked when one needs it; questions still
+    // waiting when the run ends are answered "no".
+    calimor::LogonPrompt logon;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&logon] { logon.cancelAll(); });
+    calimor::NetworkChoice network = calimor::openNetwork(
+        values, [&logon](const std::string& computer, calimor::platform::smb::Credentials* account) {
+            return logon.ask(computer, &account->user, &account->domain, &account->password);
+        });
     if (!network.platform) {
         calimor::Messages::error(nullptr, QString::fromStdString(network.error));
         return 1;

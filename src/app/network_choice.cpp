@@ -1,5 +1,7 @@
 #include "app/network_choice.h"
 
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 
 #include "actions/tag_file.h"
@@ -7,6 +9,7 @@
 #include "platform/lab/demo_network.h"
 #include "platform/lab/lab_platform.h"
 #include "platform/platform.h"
+#include "platform/smb/smb_platform.h"
 
 namespace calimor {
 
@@ -30,15 +33,43 @@ std::unique_ptr<platform::Platform> openLab(const std::string& path, bool isDefa
     }
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    return platform::lab::openOrCreateDemoLab(path, platform::lab::hostComputerName(), error);
+    return platform::lab::openOrCreateDemoLab(path, platform::hostComputerName(), error);
+}
+
+int seconds(const TagValues& settings, const std::string& tag, int fallback, int most) {
+    const int value = settings.value(tag, fallback);
+    return value >= 1 && value <= most ? value : fallback;
+}
+
+platform::smb::SmbNetworkSettings smbSettings(const TagValues& settings) {
+    platform::smb::SmbNetworkSettings smb;
+    smb.smb.connectTimeoutMs = seconds(settings, "<ConnectTimeout>", 5, 120) * 1000;
+    smb.smb.callTimeoutMs = seconds(settings, "<CallTimeout>", 30, 600) * 1000;
+    const int port = settings.value("<SmbPort>", 0);
+    smb.smb.port = port > 0 && port < 65536 ? std::uint16_t(port) : 0;
+    smb.directory.timeout = std::chrono::milliseconds(smb.smb.connectTimeoutMs);
+    smb.directory.allowPlainBind = settings.value("<DirectoryPlainBind>", 0) == 1;
+    auto text = [&](const char* tag) {
+        std::string value = settings.findText(tag).value_or("");
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+        return value;
+    };
+    smb.directory.caCertFile = text("<DirectoryCaFile>");
+    smb.domain = text("<Domain>");
+    smb.directoryPath = text("<Directory>");
+    return smb;
 }
 
 }  // namespace
 
-NetworkChoice openNetwork(const ProgramValues& values) {
+NetworkChoice openNetwork(const ProgramValues& values, platform::smb::CredentialPrompt prompt) {
     NetworkChoice choice;
     const TagValues settings = TagValues::read(values.configFolder + "/network.ini");
     const std::string backend = settings.findText("<Backend>").value_or("lab");
+    if (backend == "smb") {
+        choice.platform = platform::smb::makeSmbPlatform(smbSettings(settings), std::move(prompt));
+        return choice;
+    }
     if (backend != "lab")
         choice.error = "The network backend \"" + backend + "\" is not known; the lab is used.";
     if (backend == "lab") {

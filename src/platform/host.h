@@ -18,5 +18,8 @@ public:
 
 // The profile folder rule above, for any backend.
 std::string defaultUserProfileFolder();
+// This machine's name as a NetBIOS-like computer name: the host name up to its first dot, upper
+// case, at most 15 characters ("CONSOLE" when it has none).
+std::string hostComputerName();
 
 }  // namespace calimor::platform

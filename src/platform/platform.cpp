@@ -1,6 +1,10 @@
 #include "platform/platform.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 namespace calimor::platform {
 
@@ -24,6 +28,14 @@ std::string defaultUserProfileFolder() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return data;
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share";
     return ".";
+}
+
+std::string hostComputerName() {
+    char buffer[256] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0 || !buffer[0]) return "CONSOLE";
+    std::string name(std::string_view(buffer).substr(0, std::string_view(buffer).find('.')).substr(0, 15));
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return name;
 }
 
 }  // namespace calimor::platform

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/error_text.h"
+#include "platform/host.h"
 #include "platform/lab/demo_network.h"
 #include "platform/lab/lab.h"
 #include "platform/lab/lab_registry.h"

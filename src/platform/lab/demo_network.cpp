@@ -277,12 +277,6 @@ ComputerRecord machine(const char* name, const char* domain, const Os& os, std::
 
 }  // namespace
 
-std::string hostComputerName() {
-    char buffer[256] = {};
-    if (::gethostname(buffer, sizeof buffer - 1) != 0 || !buffer[0]) return "CONSOLE";
-    std::string name = upper(std::string_view(buffer).substr(0, std::string_view(buffer).find('.')));
-    return name.substr(0, 15);
-}
 
 bool seedDemoNetwork(Lab& lab, const std::string& localName, std::string* error) {
     Seeder s{lab, error};

@@ -17,8 +17,5 @@ bool seedDemoNetwork(Lab& lab, const std::string& localName, std::string* error)
 // each with a small registry, for benchmarks. The local computer is added as well.
 bool seedGeneratedNetwork(Lab& lab, int count, const std::string& localName, std::string* error);
 
-// The local computer's name as NetBIOS gives it: this machine's host name in upper case, at
-// most 15 characters.
-std::string hostComputerName();
 
 }  // namespace calimor::platform::lab
