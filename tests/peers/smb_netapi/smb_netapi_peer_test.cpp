@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "peer_sessions.h"
 #include "peers_env.h"
 #include "platform/smb/session_pool.h"
 #include "platform/smb/smb_network.h"
@@ -21,17 +22,7 @@ protected:
     }
 
     SmbNetapiPeers() {
-        const peers::PeersEnv& env = *env_;
-        SmbSettings settings;
-        settings.configFile = env.clientConf;
-        settings.port = 445;
-        auto credentials = std::make_shared<CredentialStore>(
-            [env](const std::string&, Credentials* c) {
-                *c = Credentials(env.domain, env.user, env.password());
-                return true;
-            },
-            [](std::string*) { return false; });
-        pipes_ = std::make_shared<SessionPipeProvider>(std::make_shared<SessionPool>(settings, credentials));
+        pipes_ = peers::peerPipes(*env_);
         network_ = std::make_unique<SmbNetworkManagement>(pipes_, nullptr, nullptr);
     }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "peer_tools.h"
+#include "peer_sessions.h"
 #include "peers_env.h"
 #include "platform/smb/initshutdown.h"
 #include "platform/smb/session_pool.h"
@@ -32,17 +33,7 @@ protected:
     }
 
     SecShutPeers() {
-        const peers::PeersEnv& env = *env_;
-        SmbSettings settings;
-        settings.configFile = env.clientConf;
-        settings.port = 445;
-        auto credentials = std::make_shared<CredentialStore>(
-            [env](const std::string&, Credentials* c) {
-                *c = Credentials(env.domain, env.user, env.password());
-                return true;
-            },
-            [](std::string*) { return false; });
-        pipes_ = std::make_shared<SessionPipeProvider>(std::make_shared<SessionPool>(settings, credentials));
+        pipes_ = peers::peerPipes(*env_);
         security_ = std::make_unique<SmbSecurity>(pipes_);
         shutdown_ = std::make_unique<SmbRemoteShutdown>(pipes_);
     }

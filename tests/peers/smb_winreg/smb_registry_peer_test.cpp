@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "peer_tools.h"
+#include "peer_sessions.h"
 #include "peers_env.h"
 #include "platform/smb/session_pool.h"
 #include "platform/smb/smb_registry.h"
@@ -28,17 +29,7 @@ protected:
     }
 
     SmbRegistryPeers() {
-        const peers::PeersEnv& env = *env_;
-        SmbSettings settings;
-        settings.configFile = env.clientConf;
-        settings.port = 445;
-        auto credentials = std::make_shared<CredentialStore>(
-            [env](const std::string&, Credentials* c) {
-                *c = Credentials(env.domain, env.user, env.password());
-                return true;
-            },
-            [](std::string*) { return false; });
-        pipes_ = std::make_shared<SessionPipeProvider>(std::make_shared<SessionPool>(settings, credentials));
+        pipes_ = peers::peerPipes(*env_);
         registry_ = std::make_unique<SmbRegistry>(pipes_);
     }
 
