@@ -1,5 +1,10 @@
 #include "platform/smb/smb_network.h"
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
 #include "platform/smb/netlogon_dc.h"
 #include "platform/smb/samr.h"
 #include "platform/smb/srvsvc.h"
@@ -13,6 +18,40 @@ namespace {
 // Whether an entry of type `type` is asked for by `serverType`.
 bool wanted(std::uint32_t type, std::uint32_t serverType) {
     return serverType == sv::All || (type & serverType) != 0;
+}
+
+// How many servers of a browse list are asked at the same time.
+constexpr std::size_t DescribeWorkers = 8;
+
+// The browse list's servers as they describe themselves (NetServerGetInfo level 101): platform,
+// version and type flags from each server, in the order of the list. The name stays the one the
+// list gives; the list's comment stands in when the server gives none. A server that does not
+// answer (unreachable, refusing, broken) keeps its name and comment with platform and type 0,
+// so callers looking for a kind of computer leave it out as one they cannot manage. Each call
+// is bounded by the pipes' own time-outs; the workers are joined before the answer is returned.
+std::vector<ServerInfo101> describeBrowsed(PipeProvider& pipes, std::vector<BrowseEntry>& browsed) {
+    std::vector<ServerInfo101> described(browsed.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < browsed.size(); i = next++) {
+            ServerInfo101 info;
+            if (srvsvc::serverGetInfo101(pipes, browsed[i].name, &info) != 0) info = {};
+            info.name = std::move(browsed[i].name);
+            if (info.comment.empty()) info.comment = std::move(browsed[i].comment);
+            described[i] = std::move(info);
+        }
+    };
+    std::vector<std::thread> workers;
+    const std::size_t helpers = std::min(DescribeWorkers, browsed.size()) - (browsed.empty() ? 0 : 1);
+    workers.reserve(helpers);
+    try {
+        for (std::size_t i = 0; i < helpers; ++i) workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one share the list.
+    }
+    work();
+    for (auto& t : workers) t.join();
+    return described;
 }
 
 }  // namespace
@@ -38,9 +77,10 @@ int SmbNetworkManagement::serverEnum(std::uint32_t level, std::uint32_t serverTy
         return entries->empty() ? err::NoBrowserServersFound : 0;
     }
     if (!browsed.empty()) {
-        // The list gives no type: its servers pass only a filter that takes every type.
-        if (wanted(0, serverType))
-            for (auto& e : browsed) entries->push_back({0, std::move(e.name), 0, 0, 0, std::move(e.comment)});
+        // The list gives names and comments only: each server is asked for the rest, and the
+        // filter applies to the types they give.
+        for (auto& s : describeBrowsed(pipes_, browsed))
+            if (wanted(s.type, serverType)) entries->push_back(std::move(s));
         return 0;
     }
     std::vector<ServerInfo101> computers;

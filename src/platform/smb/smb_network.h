@@ -3,7 +3,8 @@
 // The network management service over a computer's named pipes: server and workstation
 // information from srvsvc and wkssvc, accounts from samr, the domain controller from netlogon.
 // The server list comes from outside: the browse list, or the directory's computers when the
-// network keeps no browse list.
+// network keeps no browse list. The browse list's servers are each asked for their own
+// description (srvsvc, a few at a time), so the provider must take calls from several threads.
 
 #include <functional>
 #include <memory>

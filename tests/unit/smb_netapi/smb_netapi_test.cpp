@@ -271,7 +271,8 @@ TEST(SmbNetapiServerEnum, BrowseListFirstThenTheDirectory) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "DC1");
 
-    // The browse list wins when it has entries; its servers come without a type.
+    // The browse list wins when it has entries; servers that do not answer for themselves (none
+    // is served here) come without a type.
     browse = {{"PC7", "seventh"}, {"OLD", "old one"}};
     ASSERT_EQ(network.serverEnum(101, sv::All, "", &entries), 0);
     ASSERT_EQ(entries.size(), 2u);
