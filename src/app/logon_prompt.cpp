@@ -31,11 +31,10 @@ public:
         setObjectName("logonDialog");
         setWindowTitle(tr("Connect to the network"));
         auto* layout = new QVBoxLayout(this);
-        auto* intro = new QLabel(
-            tr("An account with administrator rights is needed to manage %1.\n"
-               "It is used for every computer of this run and is not saved.")
-                .arg(computer),
-            this);
+        const QString need = computer.isEmpty()
+                                 ? tr("An account with administrator rights is needed on the network.")
+                                 : tr("An account with administrator rights is needed to manage %1.").arg(computer);
+        auto* intro = new QLabel(need + '\n' + tr("It is used for every computer of this run and is not saved."), this);
         intro->setWordWrap(true);
         layout->addWidget(intro);
         auto* form = new QFormLayout;
