@@ -10,6 +10,7 @@
 #include "platform/lab/demo_network.h"
 #include "platform/lab/lab.h"
 #include "platform/platform.h"
+#include "platform/win32_types.h"
 #include "app/program_values.h"
 #include "temp_folder.h"
 
@@ -175,6 +176,25 @@ TEST_F(StartupTest, NetworkChoice) {
         choice.platform->network().serverEnum(101, 0xFFFFFFFFu, "", &servers);
         EXPECT_FALSE(servers.empty());
     }
+}
+
+TEST_F(StartupTest, NetworkChoiceOfRealComputers) {
+    ProgramValues v = establishProgramValues(programFolder(), "PC");
+    writeBytes(v.configFolder + "/network.ini",
+               "<Backend> smb\r\n<Domain> CALLAB \r\n<ConnectTimeout> 2\r\n<SmbPort> 445\r\n");
+    int questions = 0;
+    NetworkChoice choice = openNetwork(v, [&](const std::string&, platform::smb::Credentials*) {
+        ++questions;
+        return false;
+    });
+    ASSERT_NE(choice.platform, nullptr);
+    EXPECT_TRUE(choice.error.empty()) << choice.error;
+    EXPECT_EQ(choice.platform->backend(), "smb");
+    EXPECT_EQ(choice.platform->description(), "SMB network: CALLAB");
+    // A computer nothing answers for is unreachable, without asking for an account.
+    platform::ServerInfo101 info;
+    EXPECT_EQ(choice.platform->network().serverGetInfo("\\\\127.0.0.9", 101, &info), platform::err::BadNetPath);
+    EXPECT_EQ(questions, 0);
 }
 
 }  // namespace
