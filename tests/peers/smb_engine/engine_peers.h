@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "engine/job_queue.h"
 #include "engine/messages.h"
+#include "peer_sessions.h"
 #include "peers_env.h"
 #include "platform/smb/smb_platform.h"
 
@@ -32,16 +33,13 @@ inline void loadCatalog(const char* libraryPath, const std::string& configFolder
     fill(configFolder.c_str(), actions, 0);
 }
 
-// The SMB platform as the program makes it, over the peers: Samba's client configuration of the
-// run, port 445, the test user's account given by the prompt.
-inline std::unique_ptr<platform::Platform> makePeersPlatform(const PeersEnv& env,
-                                                            platform::smb::SmbSettings smb = {}) {
+// The SMB platform as the program makes it, over the peers (peerSmbSettings), the test user's
+// account given by the logon prompt.
+inline std::unique_ptr<platform::Platform> makePeersPlatform(const PeersEnv& env) {
     // A ticket cache of the machine would be used before the prompt: keep every one out.
     ::setenv("KRB5CCNAME", ("FILE:" + env.dir + "/no-ticket-cache").c_str(), 1);
     platform::smb::SmbNetworkSettings settings;
-    settings.smb = std::move(smb);
-    settings.smb.configFile = env.clientConf;
-    settings.smb.port = 445;
+    settings.smb = peerSmbSettings(env);
     settings.domain = env.domain;
     return platform::smb::makeSmbPlatform(settings, [env](const std::string&, platform::smb::Credentials* c) {
         *c = platform::smb::Credentials(env.domain, env.user, env.password());

@@ -126,7 +126,7 @@ protected:
     }
 
     void SetUp() override {
-        platform_ = makePeersPlatform(*env_, settings_);
+        platform_ = makePeersPlatform(*env_);
         engine_ = std::make_unique<engine::Engine>(*platform_, *actions_, "CALIMORCONSOLE");
         queue_ = std::make_unique<engine::JobQueue>([this](const engine::JobPtr& job) { engine_->runJob(job); });
     }
@@ -182,7 +182,7 @@ protected:
 
     static PeersEnv* env_;
     static CListeOption* actions_;
-    platform::smb::SmbSettings settings_;
+    const platform::smb::SmbSettings settings_ = peerSmbSettings(*env_);
     std::unique_ptr<platform::Platform> platform_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::JobQueue> queue_;
