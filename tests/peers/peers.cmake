@@ -27,9 +27,9 @@ function(calimor_samba_peers_fixture)
     set(scripts ${CMAKE_SOURCE_DIR}/tests/peers/samba)
     add_test(NAME peers.samba.start COMMAND bash ${scripts}/start ${CALIMOR_PEERS_DIR})
     add_test(NAME peers.samba.stop COMMAND bash ${scripts}/stop ${CALIMOR_PEERS_DIR})
-    # start waits up to 600 s while another build's peers hold the addresses.
+    # start waits up to 300 s for another build's start to finish, then 60 s per server.
     set_tests_properties(peers.samba.start PROPERTIES
-        FIXTURES_SETUP samba_peers RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 720)
+        FIXTURES_SETUP samba_peers RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 480)
     set_tests_properties(peers.samba.stop PROPERTIES
         FIXTURES_CLEANUP samba_peers RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 60)
 endfunction()
