@@ -20,7 +20,7 @@ int win32FromNtStatus(std::uint32_t status) {
     static constexpr std::pair<std::uint32_t, int> table[] = {
         {0x00000103, 997},                     // STATUS_PENDING
         {0x00000105, err::MoreData},           // STATUS_MORE_ENTRIES
-        {0x00000107, 299},                     // STATUS_SOME_NOT_MAPPED: partial copy
+        {0x00000107, 1301},                    // STATUS_SOME_NOT_MAPPED
         {0x80000005, err::MoreData},           // STATUS_BUFFER_OVERFLOW
         {0x8000001A, err::NoMoreItems},        // STATUS_NO_MORE_ENTRIES
         {0xC0000001, 31},                      // STATUS_UNSUCCESSFUL: general failure
