@@ -35,16 +35,20 @@ inline void loadCatalog(const char* libraryPath, const std::string& configFolder
 
 // The SMB platform as the program makes it, over the peers (peerSmbSettings), the test user's
 // account given by the logon prompt.
-inline std::unique_ptr<platform::Platform> makePeersPlatform(const PeersEnv& env) {
+inline std::unique_ptr<platform::Platform> makePeersPlatform(const PeersEnv& env, platform::smb::SmbSettings smb) {
     // A ticket cache of the machine would be used before the prompt: keep every one out.
     ::setenv("KRB5CCNAME", ("FILE:" + env.dir + "/no-ticket-cache").c_str(), 1);
     platform::smb::SmbNetworkSettings settings;
-    settings.smb = peerSmbSettings(env);
+    settings.smb = std::move(smb);
     settings.domain = env.domain;
     return platform::smb::makeSmbPlatform(settings, [env](const std::string&, platform::smb::Credentials* c) {
         *c = platform::smb::Credentials(env.domain, env.user, env.password());
         return true;
     });
+}
+
+inline std::unique_ptr<platform::Platform> makePeersPlatform(const PeersEnv& env) {
+    return makePeersPlatform(env, peerSmbSettings(env));
 }
 
 // A line as the application window makes it: action, computer, users, wanted value.

@@ -111,6 +111,22 @@ private:
     bool stopped_ = false;
 };
 
+// Freezes every process of one peer server (SIGSTOP) for a while: the kernel still accepts TCP
+// connections on its port, but nothing answers on them. They go on when the scope ends.
+class FrozenServer {
+public:
+    explicit FrozenServer(const Peer& peer) : processes_(serverProcesses(peer)) {
+        for (pid_t p : processes_) ::kill(p, SIGSTOP);
+    }
+    ~FrozenServer() {
+        for (pid_t p : processes_) ::kill(p, SIGCONT);
+    }
+    bool frozen() const { return !processes_.empty(); }
+
+private:
+    std::vector<pid_t> processes_;
+};
+
 class SmbEnginePeers : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -125,8 +141,13 @@ protected:
         env_ = nullptr;
     }
 
-    void SetUp() override {
-        platform_ = makePeersPlatform(*env_);
+    void SetUp() override { start(); }
+    // A new platform, engine and queue under settings_.
+    void start() {
+        if (queue_) queue_->shutdown();
+        queue_.reset();
+        engine_.reset();
+        platform_ = makePeersPlatform(*env_, settings_);
         engine_ = std::make_unique<engine::Engine>(*platform_, *actions_, "CALIMORCONSOLE");
         queue_ = std::make_unique<engine::JobQueue>([this](const engine::JobPtr& job) { engine_->runJob(job); });
     }
@@ -182,7 +203,7 @@ protected:
 
     static PeersEnv* env_;
     static CListeOption* actions_;
-    const platform::smb::SmbSettings settings_ = peerSmbSettings(*env_);
+    platform::smb::SmbSettings settings_ = peerSmbSettings(*env_);
     std::unique_ptr<platform::Platform> platform_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::JobQueue> queue_;
@@ -317,6 +338,44 @@ TEST_F(SmbEnginePeers, AComputerThatDoesNotAnswerEndsItsLineUnaccessible) {
         EXPECT_LT(lineTime, bound) << "a line on a dead computer must end within its time-outs";
         EXPECT_LT(checkTime, bound);
     }
+}
+
+// A computer that hangs: TCP connections are accepted, nothing is ever answered. Its line ends
+// through the time-outs (made short here), and a line on another server still ends meanwhile.
+TEST_F(SmbEnginePeers, AServerThatAcceptsButNeverAnswersEndsItsLineThroughTheTimeOuts) {
+    settings_.callTimeoutMs = 2000;
+    start();
+    const Peer& peer = env_->peers.back();
+    auto first = makeLine(1, kToggle, peer.address, "203", "Not configured");
+    sink_ = std::make_shared<engine::CollectingSink>();
+    applyThroughQueue(*queue_, {first}, sink_);
+    ASSERT_EQ(first->result, "Successful");
+
+    FrozenServer frozen(peer);
+    ASSERT_TRUE(frozen.frozen());
+    auto hung = makeLine(2, kToggle, peer.address, "203", "A:1");
+    auto other = makeLine(3, kToggle, env_->peers.front().address, "203", "Not configured");
+    sink_ = std::make_shared<engine::CollectingSink>();
+    std::chrono::duration<double, std::milli> hungTime{}, otherTime{};
+    const auto start = Clock::now();
+    std::thread hungLine([&] {
+        applyThroughQueue(*queue_, {hung}, sink_);
+        hungTime = Clock::now() - start;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the hung line holds its session first
+    const auto otherStart = Clock::now();
+    engine_->applyLine(other, sink_);
+    otherTime = Clock::now() - otherStart;
+    hungLine.join();
+    std::printf("a server that never answers: its line ended in %.0f ms; a line on another server started 200 ms "
+                "later took %.0f ms (connect time-out %d ms, call time-out %d ms)\n",
+                hungTime.count(), otherTime.count(), settings_.connectTimeoutMs, settings_.callTimeoutMs);
+    EXPECT_EQ(hung->oldValue, "Unaccessible");
+    EXPECT_EQ(hung->result, "Unable to connect to computer: Return message: "
+                            "This operation returned because the timeout period expired.");
+    EXPECT_EQ(other->result, "Successful");
+    EXPECT_LT(hungTime, std::chrono::milliseconds(3 * (settings_.connectTimeoutMs + 2 * settings_.callTimeoutMs)))
+        << "a line on a hung computer must end within its time-outs";
 }
 
 TEST_F(SmbEnginePeers, ShutdownRequestAndAbortThroughThePlatform) {
