@@ -169,6 +169,7 @@ int ComputerSession::checkReachable() {
 
 int ComputerSession::withContext(const std::function<int(_SMBCCTX*)>& call) {
     std::lock_guard lock(mutex_);
+    if (std::chrono::steady_clock::now() < silentUntil_) return err::Timeout;
     int rc = checkReachable();
     // Credentials may be asked here: not under the library's lock.
     if (rc == 0) rc = prepareContext();
@@ -177,6 +178,8 @@ int ComputerSession::withContext(const std::function<int(_SMBCCTX*)>& call) {
         rc = call(context_);
         if (rc == 0) established_ = true;
         if (rc == err::BadNetPath || rc == 64 || rc == err::Timeout) probeFirst_ = true;
+        if (rc == err::Timeout && settings_.silentMemoryMs > 0)
+            silentUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.silentMemoryMs);
     }
     lastUse_.store(nowTicks());
     return rc;

@@ -115,6 +115,7 @@ private:
     bool established_ = false;  // a call has succeeded on this session
     bool probeFirst_ = false;   // the last call could not reach the computer
     std::chrono::steady_clock::time_point unreachableUntil_{};
+    std::chrono::steady_clock::time_point silentUntil_{};  // the last call ran out of time
     std::uint64_t contextGeneration_ = 0;
     std::map<std::string, std::unique_ptr<SmbPipe>, std::less<>> pipes_;
     std::atomic<std::int64_t> lastUse_;

@@ -26,6 +26,11 @@ struct SmbSettings {
     // A computer found unreachable answers 53 at once for this long, so that many jobs on a
     // dead computer do not each wait the connect time-out. 0 turns it off.
     int unreachableMemoryMs = 2500;
+    // A computer that took a connection and then let a call run out of time answers 1460 at once
+    // for this long. Every libsmbclient call of the process waits for one lock (see
+    // smb_session.h): without this, each queued line of such a computer would hold all the
+    // others back for its own time-outs again. 0 turns it off.
+    int silentMemoryMs = 60000;
     // Listing the browse list (domains, servers of a domain) takes at most about this long.
     int browseTimeoutMs = 15000;
     // TCP port of SMB; 0 tries 445, then 139.

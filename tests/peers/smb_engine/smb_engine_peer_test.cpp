@@ -376,6 +376,16 @@ TEST_F(SmbEnginePeers, AServerThatAcceptsButNeverAnswersEndsItsLineThroughTheTim
     EXPECT_EQ(other->result, "Successful");
     EXPECT_LT(hungTime, std::chrono::milliseconds(3 * (settings_.connectTimeoutMs + 2 * settings_.callTimeoutMs)))
         << "a line on a hung computer must end within its time-outs";
+
+    // The computer is remembered as silent: its next line ends at once instead of holding every
+    // other computer's calls for its time-outs again.
+    auto again = makeLine(4, kToggle, peer.address, "203", "A:1");
+    const auto againStart = Clock::now();
+    engine_->applyLine(again, sink_);
+    const std::chrono::duration<double, std::milli> againTime = Clock::now() - againStart;
+    std::printf("the next line on the silent server ended in %.0f ms\n", againTime.count());
+    EXPECT_EQ(again->result, hung->result);
+    EXPECT_LT(againTime, std::chrono::milliseconds(settings_.callTimeoutMs)) << "the silent computer was asked again";
 }
 
 TEST_F(SmbEnginePeers, ShutdownRequestAndAbortThroughThePlatform) {
