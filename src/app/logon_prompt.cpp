@@ -11,18 +11,11 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/wipe.h"
+
 namespace calimor {
 
 namespace {
-
-// Overwrites a text's bytes before it is released.
-void wipe(std::string& text) {
-    if (!text.empty()) {
-        volatile char* p = text.data();
-        for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
-    }
-    text.clear();
-}
 
 class LogonDialog : public QDialog {
 public:
@@ -140,7 +133,7 @@ bool LogonPrompt::ask(const std::string& computer, std::string* user, std::strin
     *user = question->user;
     *domain = question->domain;
     *password = std::move(question->password);
-    wipe(question->password);
+    platform::wipeString(question->password);
     return true;
 }
 

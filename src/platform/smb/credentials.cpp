@@ -10,12 +10,6 @@
 
 namespace calimor::platform::smb {
 
-void wipeString(std::string& s) {
-    s.resize(s.capacity());
-    if (!s.empty()) explicit_bzero(s.data(), s.size());
-    s.clear();
-}
-
 Credentials::Credentials(std::string d, std::string u, std::string p)
     : domain(std::move(d)), user(std::move(u)), password(std::move(p)) {}
 

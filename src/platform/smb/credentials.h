@@ -11,10 +11,10 @@
 #include <mutex>
 #include <string>
 
+#include "platform/wipe.h"
+
 namespace calimor::platform::smb {
 
-// Overwrites the whole buffer of `s` (its capacity, not only its length), then empties it.
-void wipeString(std::string& s);
 
 struct Credentials {
     std::string domain;

@@ -14,6 +14,7 @@
 
 #include "platform/names.h"
 #include "platform/win32_types.h"
+#include "platform/wipe.h"
 
 namespace calimor::platform::smb {
 
@@ -27,13 +28,6 @@ constexpr int DsNoSuchObject = 8240;
 constexpr std::size_t MaxCookie = 64 * 1024;
 // Pages without an entry that still promise more: a server looping on us.
 constexpr int MaxEmptyPages = 16;
-
-void wipeString(std::string& s) {
-    // The whole buffer, not only the current size: earlier contents may linger past it.
-    s.resize(s.capacity());
-    ::explicit_bzero(s.data(), s.size());
-    s.clear();
-}
 
 // libldap writes to the socket with write(): a server closing the connection would raise
 // SIGPIPE and end the program. The signal is blocked in the calling thread for the call, and
