@@ -17,7 +17,7 @@ class Security;
 
 namespace calimor::engine {
 
-// User specification tokens (numbers of the main string table's texts).
+// User kind tokens (numbers of the main string table's texts).
 inline constexpr std::string_view kTokenAllUsers = "203";
 inline constexpr std::string_view kTokenLoggedUsers = "164";
 inline constexpr std::string_view kTokenAdministrators = "230";
@@ -31,11 +31,11 @@ const std::string& allUsersText();             // "All users"
 // True for one of the two texts above.
 bool isNoUsersText(std::string_view users);
 
-// A user field that is a user specification (decimal tokens joined by ",") rather than an
-// account name. Tokens are only looked for in specifications, so that an account whose name
+// A user field that is a list of user kinds (decimal tokens joined by ",") rather than an
+// account name. Tokens are only looked for in such lists, so that an account whose name
 // holds "203" is not taken for all users.
-bool isUserSpecification(std::string_view users);
-// The specification holds the token (substring test, as the tokens are read).
+bool isUserKindList(std::string_view users);
+// The list of user kinds holds the token (substring test, as the tokens are read).
 bool kindsHold(std::string_view users, std::string_view token);
 
 // The OS text of a computer's server type and version (major version without its flag
@@ -52,7 +52,7 @@ bool osMatches(const ActionData& action, std::string_view osText);
 std::string sidText(const std::uint8_t* sid, std::size_t size);
 
 // The key path to use on a computer: "HKEY_USERS" at the start becomes "HKEY_CURRENT_USER";
-// then, for all users (the flag, a specification holding "203", or the text "All users"),
+// then, for all users (the flag, a list of user kinds holding "203", or the text "All users"),
 // the first "HKEY_CURRENT_USER" becomes "HKEY_LOCAL_MACHINE".
 std::string targetKeyPath(const ActionData& action, std::string_view users, bool allUsers);
 
@@ -64,13 +64,13 @@ public:
     // The computer's OS text (see osTextOf); the error of the server information call, or 0.
     int identifyOs(std::string_view computer, std::string* osText) const;
 
-    // The logged-on users that the specification keeps, as "DOMAIN\user" joined by ",", each
+    // The logged-on users that the user kinds keep, as "DOMAIN\user" joined by ",", each
     // once; "The current session is not available" when the sessions cannot be listed, "No
     // open session" when nobody is kept.
     std::string loggedUsers(std::string_view computer, std::string_view userKinds) const;
 
     // The account (a name without domain) is an account of the computer whose privilege
-    // level's token (230 administrator, 231 user, 232 guest) the specification holds.
+    // level's token (230 administrator, 231 user, 232 guest) the user kinds hold.
     bool isUserInGroups(std::string_view computer, std::string_view userName,
                         std::string_view userKinds) const;
 

@@ -21,7 +21,7 @@ inline constexpr int Error = 5006;    // "Error"
 inline constexpr int Warning = 198;   // "Warning"
 inline constexpr int Information = 264;
 
-// User kinds of a user specification: the numbers themselves travel as decimal tokens.
+// User kinds of a user field: the numbers themselves travel as decimal tokens.
 inline constexpr int AllUsersKind = 203;     // "All users"
 inline constexpr int LoggedUsersKind = 164;  // "Logged users"
 inline constexpr int AdministratorKind = 230;
