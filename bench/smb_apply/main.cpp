@@ -10,8 +10,8 @@
 // The peers: those of CALIMOR_PEERS_ENV when it names a peers.env, else servers this program
 // starts with tests/peers/samba/start in a temporary folder and stops at the end.
 //
-// Every libsmbclient call of the backend runs under one process-wide lock (smb_session.cpp): the
-// engine's 40 concurrent lines share it, and the figures are measured as it is.
+// Each computer's SMB session runs in a worker process of its own (smb_session.h): lines on
+// different servers run side by side, lines on one server take turns on its session.
 
 #include <stdlib.h>
 #include <sys/wait.h>

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/smb/smb_errors.h"
+#include "platform/win32_types.h"
 
 namespace calimor::platform::smb {
 
@@ -92,8 +93,25 @@ bool kerberosTicketAvailable(std::string* principal) {
     return found;
 }
 
-CredentialStore::CredentialStore(CredentialPrompt prompt, TicketProbe probe)
-    : prompt_(std::move(prompt)), probe_(std::move(probe)) {}
+CredentialStore::CredentialStore(CredentialPrompt prompt, TicketProbe probe, std::string domain)
+    : prompt_(std::move(prompt)), probe_(std::move(probe)), domain_(std::move(domain)) {}
+
+CredentialStore::Use::Use(CredentialStore& store) : store_(store) { store_.beginUse(); }
+CredentialStore::Use::~Use() { store_.endUse(); }
+
+void CredentialStore::beginUse() {
+    std::lock_guard lock(mutex_);
+    if (inUse_++ == 0 && std::chrono::steady_clock::now() - quietSince_ >= std::chrono::milliseconds(kRoundQuietMs)) {
+        // A new round: what was declined or refused in the last one is asked again.
+        if (state_ == State::Declined || state_ == State::Refused) state_ = State::Unknown;
+        refusedThisRound_ = false;
+    }
+}
+
+void CredentialStore::endUse() {
+    std::lock_guard lock(mutex_);
+    if (--inUse_ == 0) quietSince_ = std::chrono::steady_clock::now();
+}
 
 CredentialStore::~CredentialStore() = default;
 
@@ -115,6 +133,7 @@ int CredentialStore::logon(const std::string& computer, Logon* logon) {
     for (;;) {
         answered_.wait(lock, [this] { return !asking_; });
         if (state_ == State::Declined) return kErrorCancelled;
+        if (state_ == State::Refused) return err::LogonFailure;
         if (state_ == State::Answered) {
             logon->kerberos = false;
             logon->principal.clear();
@@ -124,11 +143,12 @@ int CredentialStore::logon(const std::string& computer, Logon* logon) {
         }
         // Nobody has answered yet: this thread asks, the others wait for its answer.
         asking_ = true;
+        const LogonQuestion question{computer, domain_, lastRefused_};
         lock.unlock();
         Credentials answer;
         bool given = false;
         try {
-            given = prompt_ && prompt_(computer, &answer);
+            given = prompt_ && prompt_(question, &answer);
         } catch (...) {
             given = false;
         }
@@ -138,6 +158,7 @@ int CredentialStore::logon(const std::string& computer, Logon* logon) {
         if (given) {
             credentials_ = std::move(answer);
             state_ = State::Answered;
+            lastRefused_ = false;
         } else {
             state_ = State::Declined;
         }
@@ -154,7 +175,9 @@ void CredentialStore::logonFailed(const Logon& logon) {
     if (logon.generation != generation_ || state_ != State::Answered) return;
     ++generation_;
     credentials_.wipe();
-    state_ = State::Unknown;
+    lastRefused_ = true;
+    state_ = refusedThisRound_ ? State::Refused : State::Unknown;
+    refusedThisRound_ = true;
 }
 
 void CredentialStore::forget() {

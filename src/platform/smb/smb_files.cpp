@@ -1,7 +1,6 @@
 #include "platform/smb/smb_files.h"
 
 #include <fcntl.h>
-#include <libsmbclient.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,56 +56,100 @@ std::uint32_t localAttributes(const struct stat& st) {
     return fa::Archive | ((st.st_mode & S_IWUSR) ? 0 : fa::ReadOnly);
 }
 
-// Why a path of a share was not found: 67 without the share, 3 without the folder, else 2.
-int classifyMissing(ComputerSession& session, SMBCCTX* c, const UncPath& path) {
-    struct stat st;
-    errno = 0;
-    if (smbc_getFunctionStat(c)(c, session.url(path.encodedShare() + "/").c_str(), &st) != 0) {
-        const int e = errno;
-        return e == ENOENT || e == ENODEV ? err::BadNetName : session.failure(e);
+worker::FrameWriter request(worker::Op op) {
+    worker::FrameWriter w;
+    w.u16(std::uint16_t(op));
+    return w;
+}
+
+// A request naming one path of the share: its Win32 code, the errno seen in `*error`.
+int askPath(ComputerSession& session, worker::Op op, const std::string& url, int* error,
+            std::uint32_t* mode = nullptr) {
+    auto r = request(op);
+    r.text(url);
+    WorkerAnswer answer;
+    const int rc = session.ask(r, &answer);
+    *error = answer.error;
+    if (rc == 0 && mode) {
+        auto in = answer.reader();
+        *mode = in.u32();
+        if (!in.ok()) return err::RpcCallFailed;
     }
+    return rc;
+}
+
+// Why a path of a share was not found: 67 without the share, 3 without the folder, else 2.
+int classifyMissing(ComputerSession& session, const UncPath& path) {
+    int error = 0;
+    std::uint32_t mode = 0;
+    if (int rc = askPath(session, worker::Op::Stat, session.url(path.encodedShare() + "/"), &error, &mode); rc != 0)
+        return error == ENOENT || error == ENODEV ? err::BadNetName : rc;
     if (path.components.size() > 1) {
-        errno = 0;
-        if (smbc_getFunctionStat(c)(c, session.url(path.encodedParent()).c_str(), &st) != 0) {
-            const int e = errno;
-            return e == ENOENT || e == ENOTDIR ? err::PathNotFound : session.failure(e);
-        }
-        if (!S_ISDIR(st.st_mode)) return err::PathNotFound;
+        if (int rc = askPath(session, worker::Op::Stat, session.url(path.encodedParent()), &error, &mode); rc != 0)
+            return error == ENOENT || error == ENOTDIR ? err::PathNotFound : rc;
+        if (!S_ISDIR(mode)) return err::PathNotFound;
     }
     return err::FileNotFound;
 }
 
-int missingOr(ComputerSession& session, SMBCCTX* c, const UncPath& path, int error) {
-    if (error == ENOENT || error == ENOTDIR) return classifyMissing(session, c, path);
-    return session.failure(error);
+// `rc` as it stands, or why the path was not there when the worker saw ENOENT or ENOTDIR.
+int missingOr(ComputerSession& session, const UncPath& path, int error, int rc) {
+    if (rc != 0 && (error == ENOENT || error == ENOTDIR)) return classifyMissing(session, path);
+    return rc;
 }
 
 // The attributes of a path of a share (0), or its error.
-int remoteStat(ComputerSession& session, SMBCCTX* c, const UncPath& path, std::uint32_t* attributes) {
-    struct stat st;
-    errno = 0;
-    if (smbc_getFunctionStat(c)(c, session.url(path.encodedPath()).c_str(), &st) != 0)
-        return missingOr(session, c, path, errno);
-    *attributes = attributesFromMode(st.st_mode);
+int remoteStat(ComputerSession& session, const UncPath& path, std::uint32_t* attributes) {
+    int error = 0;
+    std::uint32_t mode = 0;
+    if (int rc = askPath(session, worker::Op::Stat, session.url(path.encodedPath()), &error, &mode); rc != 0)
+        return missingOr(session, path, error, rc);
+    *attributes = attributesFromMode(mode);
     return 0;
 }
 
-int setRemoteAttributes(ComputerSession& session, SMBCCTX* c, const std::string& url, std::uint32_t attributes) {
+int setRemoteAttributes(ComputerSession& session, const std::string& url, std::uint32_t attributes) {
     attributes &= kKeptAttributes | fa::Directory;
+    WorkerAnswer answer;
     if (!(attributes & kKeptAttributes)) {
         // The xattr takes 0 and FILE_ATTRIBUTE_NORMAL as "unchanged"; libsmbclient's chmod sets
         // the attributes from the mode bits (see attributesFromMode), here all of them off.
-        errno = 0;
-        if (smbc_getFunctionChmod(c)(c, url.c_str(), 0644) != 0)
-            return session.failure(errno);
-        return 0;
+        auto r = request(worker::Op::Chmod);
+        r.text(url);
+        r.u32(0644);
+        return session.ask(r, &answer);
     }
     char value[16];
     std::snprintf(value, sizeof value, "0x%x", attributes);
-    errno = 0;
-    if (smbc_getFunctionSetxattr(c)(c, url.c_str(), "system.dos_attr.mode", value, std::strlen(value), 0) != 0)
-        return session.failure(errno);
-    return 0;
+    auto r = request(worker::Op::SetXattr);
+    r.text(url);
+    r.text("system.dos_attr.mode");
+    r.text(value);
+    return session.ask(r, &answer);
+}
+
+int closeRemote(ComputerSession& session, std::uint32_t id, int* error) {
+    auto r = request(worker::Op::FileClose);
+    r.u32(id);
+    WorkerAnswer answer;
+    const int rc = session.ask(r, &answer);
+    *error = answer.error;
+    return rc;
+}
+
+// Opens `url` with `flags` on the session's worker: the file's number and mode.
+int openRemote(ComputerSession& session, const UncPath& path, const std::string& url, int flags,
+               std::uint32_t* id, std::uint32_t* mode) {
+    auto r = request(worker::Op::FileOpen);
+    r.text(url);
+    r.i32(flags);
+    r.u32(0644);
+    WorkerAnswer answer;
+    if (int rc = session.ask(r, &answer); rc != 0) return missingOr(session, path, answer.error, rc);
+    auto in = answer.reader();
+    *id = in.u32();
+    *mode = in.u32();
+    return in.ok() ? 0 : int(err::RpcCallFailed);
 }
 
 }  // namespace
@@ -164,7 +207,7 @@ struct SmbFiles::OpenFile {
     std::uint32_t attributes = 0;
     // A file of a share.
     std::shared_ptr<ComputerSession> session;
-    SMBCFILE* file = nullptr;
+    std::uint32_t id = 0;  // the worker's number of the open file
     std::uint64_t generation = 0;
     std::string url;
     std::string temporaryUrl;
@@ -237,17 +280,16 @@ int SmbFiles::openForReading(std::string_view path, FileHandle* handle) {
     if (rc != 0) return rc;
     file->session = session;
     file->url = session->url(unc.encodedPath());
-    rc = session->withContext([&](SMBCCTX* c) {
-        errno = 0;
-        SMBCFILE* f = smbc_getFunctionOpen(c)(c, file->url.c_str(), O_RDONLY, 0);
-        if (!f) return missingOr(*session, c, unc, errno);
-        struct stat st;
-        if (smbc_getFunctionFstat(c)(c, f, &st) != 0 || S_ISDIR(st.st_mode)) {
-            smbc_getFunctionClose(c)(c, f);
-            return err::AccessDenied;
+    rc = session->withWorker([&] {
+        std::uint32_t id = 0, mode = 0;
+        if (int rc = openRemote(*session, unc, file->url, O_RDONLY, &id, &mode); rc != 0) return rc;
+        if (mode == worker::kUnknownMode || S_ISDIR(mode)) {
+            int ignored = 0;
+            closeRemote(*session, id, &ignored);
+            return int(err::AccessDenied);
         }
-        file->file = f;
-        file->generation = session->contextGeneration();
+        file->id = id;
+        file->generation = session->generation();
         return 0;
     });
     if (rc != 0) return rc;
@@ -286,16 +328,16 @@ int SmbFiles::create(std::string_view path, std::uint32_t attributes, FileHandle
     file->session = session;
     file->url = session->url(unc.encodedPath());
     file->temporaryUrl = session->url(unc.encodedParent() + "/" + urlEncode(temporaryName()));
-    rc = session->withContext([&](SMBCCTX* c) {
+    rc = session->withWorker([&] {
         std::uint32_t old = 0;
-        int existing = remoteStat(*session, c, unc, &old);
+        int existing = remoteStat(*session, unc, &old);
         if (existing == 0 && (old & (fa::ReadOnly | fa::Directory))) return int(err::AccessDenied);
         if (existing != 0 && existing != err::FileNotFound) return existing;
-        errno = 0;
-        SMBCFILE* f = smbc_getFunctionOpen(c)(c, file->temporaryUrl.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (!f) return missingOr(*session, c, unc, errno);
-        file->file = f;
-        file->generation = session->contextGeneration();
+        std::uint32_t id = 0, mode = 0;
+        if (int rc = openRemote(*session, unc, file->temporaryUrl, O_WRONLY | O_CREAT | O_EXCL, &id, &mode); rc != 0)
+            return rc;
+        file->id = id;
+        file->generation = session->generation();
         return 0;
     });
     if (rc != 0) return rc;
@@ -318,12 +360,18 @@ int SmbFiles::read(FileHandle handle, char* buffer, std::uint32_t size, std::uin
         return 0;
     }
     auto& session = *file->session;
-    return session.withContext([&](SMBCCTX* c) {
-        if (file->generation != session.contextGeneration()) return int(err::InvalidHandle);
-        errno = 0;
-        ssize_t n = smbc_getFunctionRead(c)(c, file->file, buffer, size);
-        if (n < 0) return session.failure(errno);
-        *bytesRead = std::uint32_t(std::min<std::size_t>(std::size_t(n), size));
+    return session.withWorker([&] {
+        if (file->generation != session.generation()) return int(err::InvalidHandle);
+        auto r = request(worker::Op::FileRead);
+        r.u32(file->id);
+        r.u32(std::min(size, worker::kMaxFileChunk));
+        WorkerAnswer answer;
+        if (int rc = session.ask(r, &answer); rc != 0) return rc;
+        auto in = answer.reader();
+        const std::string_view got = in.view();
+        if (!in.ok() || got.size() > size) return int(err::RpcCallFailed);
+        if (!got.empty()) std::memcpy(buffer, got.data(), got.size());
+        *bytesRead = std::uint32_t(got.size());
         return 0;
     });
 }
@@ -348,14 +396,20 @@ int SmbFiles::write(FileHandle handle, const char* data, std::uint32_t size, std
         }
     } else {
         auto& session = *file->session;
-        rc = session.withContext([&](SMBCCTX* c) {
-            if (file->generation != session.contextGeneration()) return int(err::InvalidHandle);
+        rc = session.withWorker([&] {
+            if (file->generation != session.generation()) return int(err::InvalidHandle);
             while (done < size) {
-                errno = 0;
-                ssize_t n = smbc_getFunctionWrite(c)(c, file->file, data + done, size - done);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return session.failure(n < 0 ? errno : EIO);
-                done += std::uint32_t(n);
+                const std::uint32_t chunk = std::min(size - done, worker::kMaxFileChunk);
+                auto r = request(worker::Op::FileWrite);
+                r.u32(file->id);
+                r.bytes(reinterpret_cast<const std::uint8_t*>(data + done), chunk);
+                WorkerAnswer answer;
+                const int rc = session.ask(r, &answer);
+                auto in = answer.reader();
+                const std::uint32_t written = in.u32();
+                if (in.ok()) done += std::min(written, chunk);
+                if (rc != 0) return rc;
+                if (!in.ok() || written == 0) return int(err::RpcCallFailed);
             }
             return 0;
         });
@@ -381,26 +435,27 @@ int SmbFiles::finish(OpenFile& file, bool store) {
         return 0;
     }
     auto& session = *file.session;
-    return session.withContext([&](SMBCCTX* c) {
-        // A context made anew closed the file with the old one.
-        if (file.generation != session.contextGeneration()) return int(err::InvalidHandle);
-        errno = 0;
-        int closed = smbc_getFunctionClose(c)(c, file.file);
-        const int closeError = errno;
-        file.file = nullptr;
+    return session.withWorker([&] {
+        // A worker started or logged on anew closed the file with the old one.
+        if (file.generation != session.generation()) return int(err::InvalidHandle);
+        int error = 0;
+        const int closed = closeRemote(session, file.id, &error);
+        file.id = 0;
         if (!file.writing) return 0;
         if (closed != 0 || !store) {
-            smbc_getFunctionUnlink(c)(c, file.temporaryUrl.c_str());
-            return store ? session.failure(closeError) : 0;
+            askPath(session, worker::Op::Unlink, file.temporaryUrl, &error);
+            return store ? closed : 0;
         }
-        errno = 0;
-        if (smbc_getFunctionRename(c)(c, file.temporaryUrl.c_str(), c, file.url.c_str()) != 0) {
-            const int e = errno;
-            smbc_getFunctionUnlink(c)(c, file.temporaryUrl.c_str());
-            return session.failure(e);
+        auto r = request(worker::Op::Rename);
+        r.text(file.temporaryUrl);
+        r.text(file.url);
+        WorkerAnswer answer;
+        if (int rc = session.ask(r, &answer); rc != 0) {
+            askPath(session, worker::Op::Unlink, file.temporaryUrl, &error);
+            return rc;
         }
-        return setRemoteAttributes(session, c, file.url, (file.attributes & kKeptAttributes) ?
-                                                              file.attributes : fa::Archive);
+        return setRemoteAttributes(session, file.url, (file.attributes & kKeptAttributes) ?
+                                                          file.attributes : fa::Archive);
     });
 }
 
@@ -451,14 +506,13 @@ int SmbFiles::remove(std::string_view path) {
     std::shared_ptr<ComputerSession> session;
     int rc = reach(path, &unc, &session);
     if (rc != 0) return rc;
-    return session->withContext([&](SMBCCTX* c) {
+    return session->withWorker([&] {
         std::uint32_t attributes = 0;
-        if (int rc = remoteStat(*session, c, unc, &attributes); rc != 0) return rc;
+        if (int rc = remoteStat(*session, unc, &attributes); rc != 0) return rc;
         if (attributes & (fa::ReadOnly | fa::Directory)) return int(err::AccessDenied);
-        errno = 0;
-        if (smbc_getFunctionUnlink(c)(c, session->url(unc.encodedPath()).c_str()) != 0)
-            return missingOr(*session, c, unc, errno);
-        return 0;
+        int error = 0;
+        const int rc = askPath(*session, worker::Op::Unlink, session->url(unc.encodedPath()), &error);
+        return missingOr(*session, unc, error, rc);
     });
 }
 
@@ -476,7 +530,7 @@ int SmbFiles::getAttributes(std::string_view path, std::uint32_t* attributes) {
     std::shared_ptr<ComputerSession> session;
     int rc = reach(path, &unc, &session);
     if (rc != 0) return rc;
-    return session->withContext([&](SMBCCTX* c) { return remoteStat(*session, c, unc, attributes); });
+    return session->withWorker([&] { return remoteStat(*session, unc, attributes); });
 }
 
 int SmbFiles::setAttributes(std::string_view path, std::uint32_t attributes) {
@@ -492,10 +546,10 @@ int SmbFiles::setAttributes(std::string_view path, std::uint32_t attributes) {
     std::shared_ptr<ComputerSession> session;
     int rc = reach(path, &unc, &session);
     if (rc != 0) return rc;
-    return session->withContext([&](SMBCCTX* c) {
+    return session->withWorker([&] {
         std::uint32_t old = 0;
-        if (int rc = remoteStat(*session, c, unc, &old); rc != 0) return rc;
-        return setRemoteAttributes(*session, c, session->url(unc.encodedPath()),
+        if (int rc = remoteStat(*session, unc, &old); rc != 0) return rc;
+        return setRemoteAttributes(*session, session->url(unc.encodedPath()),
                                    (attributes & kKeptAttributes) | (old & fa::Directory));
     });
 }

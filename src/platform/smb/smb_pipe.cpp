@@ -1,63 +1,52 @@
 #include "platform/smb/smb_pipe.h"
 
-#include <libsmbclient.h>
+#include <algorithm>
+#include <cstring>
 
-#include <cerrno>
-#include <chrono>
-
-#include "platform/smb/smb_errors.h"
+#include "platform/smb/smb_session.h"
 #include "platform/win32_types.h"
 
 namespace calimor::platform::smb {
 
-SmbPipe::SmbPipe(SMBCCTX* context, SMBCFILE* file, int callTimeoutMs)
-    : context_(context), file_(file), callTimeoutMs_(callTimeoutMs) {}
-
-SmbPipe::~SmbPipe() {
-    if (file_) smbc_getFunctionClose(context_)(context_, file_);
-}
-
-int SmbPipe::fail(int error) {
+int WorkerPipe::fail(int error) {
     broken_ = true;
     return error;
 }
 
-int SmbPipe::write(const std::uint8_t* data, std::size_t size) {
-    if (broken_) return err::RpcCallFailed;
+int WorkerPipe::write(const std::uint8_t* data, std::size_t size) {
+    if (broken_ || generation_ != session_.generation()) return fail(err::RpcCallFailed);
     if (!data && size) return err::InvalidParameter;
-    auto writeFn = smbc_getFunctionWrite(context_);
-    std::size_t done = 0;
-    while (done < size) {
-        errno = 0;
-        ssize_t n = writeFn(context_, file_, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int e = errno;
-            return fail(e == ETIMEDOUT ? err::Timeout : err::RpcCallFailed);
-        }
-        done += std::size_t(n);
-    }
+    if (size > worker::kMaxFrame - 64) return err::InvalidParameter;
+    worker::FrameWriter request;
+    request.u16(std::uint16_t(worker::Op::PipeWrite));
+    request.u32(id_);
+    request.bytes(data, size);
+    WorkerAnswer answer;
+    if (int rc = session_.ask(request, &answer); rc != 0) return fail(rc);
     return 0;
 }
 
-int SmbPipe::read(std::uint8_t* data, std::size_t size) {
-    if (broken_) return err::RpcCallFailed;
+int WorkerPipe::read(std::uint8_t* data, std::size_t size) {
+    if (broken_ || generation_ != session_.generation()) return fail(err::RpcCallFailed);
     if (!data && size) return err::InvalidParameter;
-    auto readFn = smbc_getFunctionRead(context_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(callTimeoutMs_);
     std::size_t done = 0;
     while (done < size) {
-        errno = 0;
-        ssize_t n = readFn(context_, file_, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            return fail(e == ETIMEDOUT ? err::Timeout : err::RpcCallFailed);
+        if (taken_ == pending_.size()) {
+            worker::FrameWriter request;
+            request.u16(std::uint16_t(worker::Op::PipeReadPdu));
+            request.u32(id_);
+            WorkerAnswer answer;
+            if (int rc = session_.ask(request, &answer); rc != 0) return fail(rc);
+            auto in = answer.reader();
+            const std::string_view pdu = in.view();
+            if (!in.ok() || pdu.empty()) return fail(err::RpcCallFailed);
+            pending_.assign(pdu.begin(), pdu.end());
+            taken_ = 0;
         }
-        if (n == 0) return fail(err::RpcCallFailed);  // the server closed the pipe
-        if (std::size_t(n) > size - done) return fail(err::RpcCallFailed);
-        done += std::size_t(n);
-        if (done < size && std::chrono::steady_clock::now() > deadline) return fail(err::Timeout);
+        const std::size_t n = std::min(size - done, pending_.size() - taken_);
+        std::memcpy(data + done, pending_.data() + taken_, n);
+        taken_ += n;
+        done += n;
     }
     return 0;
 }

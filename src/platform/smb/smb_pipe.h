@@ -1,39 +1,40 @@
 #pragma once
 
-// A named pipe of IPC$ opened through libsmbclient, as the RPC layer's Pipe. Used only under
-// its session's lock.
+// A named pipe of IPC$ opened by a session's worker, as the RPC layer's Pipe. Writes go to
+// the worker as they are; reads are served from whole DCE/RPC fragments the worker reads off
+// the pipe (header, then exactly the rest). Used only inside its session's withWorker.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/smb/pipe.h"
 
-struct _SMBCCTX;
-struct _SMBCFILE;
-
 namespace calimor::platform::smb {
 
-class SmbPipe : public Pipe {
+class ComputerSession;
+
+class WorkerPipe : public Pipe {
 public:
-    // Takes over `file`, an open pipe of `context`.
-    SmbPipe(_SMBCCTX* context, _SMBCFILE* file, int callTimeoutMs);
-    ~SmbPipe() override;
-    SmbPipe(const SmbPipe&) = delete;
-    SmbPipe& operator=(const SmbPipe&) = delete;
+    WorkerPipe(ComputerSession& session, std::uint32_t id, std::uint64_t generation)
+        : session_(session), id_(id), generation_(generation) {}
 
     int write(const std::uint8_t* data, std::size_t size) override;
-    // Asks for exactly the bytes still wanted until all came; a read that brings nothing (the
-    // server closed the pipe), an error or the call time-out breaks the pipe.
     int read(std::uint8_t* data, std::size_t size) override;
     bool broken() const override { return broken_; }
+
+    std::uint32_t id() const { return id_; }
+    std::uint64_t generation() const { return generation_; }
 
 private:
     int fail(int error);
 
-    _SMBCCTX* context_;
-    _SMBCFILE* file_;
-    int callTimeoutMs_;
+    ComputerSession& session_;
+    std::uint32_t id_;
+    std::uint64_t generation_;
     bool broken_ = false;
+    std::vector<std::uint8_t> pending_;  // of the last fragment, not read yet
+    std::size_t taken_ = 0;
 };
 
 }  // namespace calimor::platform::smb

@@ -25,8 +25,9 @@ public:
 // directory uses the ticket itself).
 LdapCredentialsProvider directoryAccount(std::shared_ptr<CredentialStore> credentials) {
     return [credentials](LdapCredentials* out) {
+        CredentialStore::Use use(*credentials);
         Logon logon;
-        if (credentials->logon("the directory", &logon) != 0 || logon.kerberos) return false;
+        if (credentials->logon("", &logon) != 0 || logon.kerberos) return false;
         out->user = logon.credentials.user;
         out->domain = logon.credentials.domain;
         out->password = logon.credentials.password;
@@ -44,8 +45,8 @@ std::string directoryPathFor(const SmbNetworkSettings& settings, std::string_vie
 }
 
 std::unique_ptr<Platform> makeSmbPlatform(const SmbNetworkSettings& settings, CredentialPrompt prompt) {
-    if (!prompt) prompt = [](const std::string&, Credentials*) { return false; };
-    auto credentials = std::make_shared<CredentialStore>(std::move(prompt));
+    if (!prompt) prompt = [](const LogonQuestion&, Credentials*) { return false; };
+    auto credentials = std::make_shared<CredentialStore>(std::move(prompt), kerberosTicketAvailable, settings.domain);
     auto pool = std::make_shared<SessionPool>(settings.smb, credentials);
     auto pipes = std::make_shared<SessionPipeProvider>(pool);
     auto browser = std::make_shared<SmbBrowser>(settings.smb, credentials);

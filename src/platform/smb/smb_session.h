@@ -1,17 +1,13 @@
 #pragma once
 
-// One SMB session per computer: a libsmbclient context logged on with the run's credentials,
-// and the named pipes of IPC$ opened through it. Every call on a session holds its lock, so
-// calls on one computer run one after another.
+// One SMB session per computer, run by a worker process of its own (worker_process.h):
+// libsmbclient is not safe with two threads in one process (it keeps process-wide state that
+// two threads corrupt), so it lives only in the workers and sessions of different computers
+// run side by side. Calls on one computer run one after another (the session's lock).
 //
-// libsmbclient as shipped here (Samba 4.17) is not safe for threads even with one context per
-// thread: it keeps process-wide state (talloc stack frames) and does not export its thread
-// hooks (smbc_thread_posix). Two threads in it at once corrupt that state (seen as "Freed
-// frame ..., expected ..." and hangs). So every libsmbclient call of the process also holds
-// smbLibraryMutex(): calls on different computers take turns, each bounded by the call
-// time-out. What needs no library call runs in parallel: the TCP probe that finds
-// unreachable computers (bounded by the connect time-out), credential questions, and the
-// RPC layer's work between reads and writes.
+// A worker that lets a request run past the call time-out is ended and its computer answers
+// 1460 at once for SmbSettings::silentMemoryMs; one that dies (a hostile answer may crash the
+// library) ends that computer's calls with 1726 for as long. Neither touches other computers.
 
 #include <atomic>
 #include <chrono>
@@ -26,36 +22,22 @@
 #include "platform/smb/credentials.h"
 #include "platform/smb/pipe.h"
 #include "platform/smb/smb_settings.h"
-
-struct _SMBCCTX;
+#include "platform/smb/smb_url.h"
+#include "platform/smb/worker_process.h"
 
 namespace calimor::platform::smb {
 
-class SmbPipe;
-
-// Held around every libsmbclient call of the process (see above).
-std::mutex& smbLibraryMutex();
-
-// Makes a libsmbclient context for `logon` (debug output off, no anonymous fallback, the
-// settings' time-out and port) with `userData` and `auth` as its authentication callback.
-// Context creation and freeing are serialized across the process. Null on failure.
-using SmbAuthFunction = void (*)(_SMBCCTX*, const char*, const char*, char*, int, char*, int, char*, int);
-_SMBCCTX* newSmbContext(const SmbSettings& settings, const Logon& logon, void* userData, SmbAuthFunction auth);
-void freeSmbContext(_SMBCCTX* context);
-
-// Fills libsmbclient's credential buffers from `logon` (truncated to their sizes, always
-// terminated).
-void fillAuthBuffers(const Logon& logon, char* workgroup, int workgroupSize, char* user, int userSize,
-                     char* password, int passwordSize);
+class WorkerPipe;
 
 // Tries a TCP connection to the SMB port(s) of `host` within `timeoutMs`: 0 when one is
 // accepted, 53 when none is (refused, unreachable, silent), -1 when the name does not resolve
-// here (libsmbclient may still find it by NetBIOS).
+// here (the worker may still find it by NetBIOS).
 int probeSmbPort(const std::string& host, std::uint16_t port, int timeoutMs);
 
-// "smb://" URL text: each character outside the unreserved set is percent-encoded, so names
-// holding '%', '#', '?' or spaces reach the server as they are.
-std::string urlEncode(std::string_view text);
+// Starts a worker and logs it on as `logon` for `host` (empty for the browse list). The
+// logon's request is wiped once sent. Null with the Win32 code in `*error` on failure.
+std::unique_ptr<WorkerProcess> startLoggedOnWorker(const SmbSettings& settings, const std::string& host,
+                                                   const Logon& logon, int* error);
 
 class ComputerSession {
 public:
@@ -69,56 +51,57 @@ public:
 
     // Runs `call` on the open pipe `pipeName` of IPC$ ("winreg"), opening it the first time.
     // The session is locked during the call. A pipe that reports broken() (or that the RPC
-    // layer marked lostSync) afterwards is closed, and the next use opens (and binds) a new one. Errors of the opening: 53 for an
-    // unreachable computer, 1326 for refused credentials, 5 for access denied, 1223 when the
-    // user declined to give credentials, 1722 when the pipe cannot be opened.
+    // layer marked lostSync) afterwards is closed, and the next use opens (and binds) a new
+    // one. Errors of the opening: 53 for an unreachable computer, 1326 for refused
+    // credentials, 5 for access denied, 1223 when the user declined to give credentials, 1722
+    // when the pipe cannot be opened, 1460 and 1726 for a worker that hung or died.
     int withPipe(std::string_view pipeName, const std::function<int(Pipe&)>& call);
 
-    // Runs `call` with the session's libsmbclient context, the session and the library locked.
-    // After a failure to reach the computer (53, 64, 1460), or an idle time, the computer's
-    // SMB port is tried first (see SmbSettings::reprobeAfterIdleSeconds): 53 without a call
-    // (so `call` must not block on anything but libsmbclient and must not call back into a
-    // session). The context
-    // is made (or made again after a refused logon) first; 1223 when credentials were
-    // declined. `call` returns a Win32 code; use failure() for errno values it meets.
-    int withContext(const std::function<int(_SMBCCTX*)>& call);
+    // Runs `call` with the session locked and its worker started and logged on. After a
+    // failure to reach the computer (53, 64, 1460), or an idle time, the computer's SMB port
+    // is tried first (see SmbSettings::reprobeAfterIdleSeconds): 53 without a call. 1223 when
+    // credentials were declined. `call` asks the worker with ask() and returns a Win32 code.
+    int withWorker(const std::function<int()>& call);
 
-    // Inside withContext: the Win32 code of an errno left by a libsmbclient call of this
-    // session. EACCES is told apart by asking the server for its share list: refused there
-    // too means the logon was refused (1326; the credentials are asked again on the next
-    // use), else the access itself was denied (5).
-    int failure(int error);
+    // Inside withWorker: one request to the worker. The request's Win32 code (its answer in
+    // `*answer`, with the errno the worker saw), or 1460 / 1726 when the worker hung or died
+    // (it is then ended). A refused logon (1326) makes the credentials be asked again.
+    int ask(const worker::FrameWriter& request, WorkerAnswer* answer);
 
-    // Inside withContext: changes each time the context is made anew; files opened under an
-    // older one are gone.
-    std::uint64_t contextGeneration() const { return contextGeneration_; }
+    // Inside withWorker: changes each time the worker is started or logged on anew; files
+    // and pipes opened under an older one are gone.
+    std::uint64_t generation() const { return generation_; }
 
     // "smb://HOST/" + `encodedPath`.
     std::string url(std::string_view encodedPath) const;
 
     std::chrono::steady_clock::time_point lastUse() const;
 
+    // Requests sent to workers by this session (the pipe calls and file operations).
+    std::uint64_t requests() const { return requests_.load(); }
+
 private:
-    static void authenticate(_SMBCCTX* context, const char* server, const char* share, char* workgroup,
-                             int workgroupSize, char* user, int userSize, char* password, int passwordSize);
-    int prepareContext();
-    void dropContext();
+    int prepareWorker();
+    int attempt(const std::function<int()>& call);
+    void rememberBroken(int code);
     int checkReachable();
+    void dropWorker();
 
     const std::string host_;
     const SmbSettings settings_;
     const std::shared_ptr<CredentialStore> credentials_;
     std::mutex mutex_;
-    _SMBCCTX* context_ = nullptr;
-    Logon logon_;
+    std::unique_ptr<WorkerProcess> worker_;
+    Logon logon_;  // the answer the worker logged on with (its password wiped once sent)
     bool rebuild_ = false;
-    bool established_ = false;  // a call has succeeded on this session
-    bool probeFirst_ = false;   // the last call could not reach the computer
+    bool probeFirst_ = false;  // the last call could not reach the computer
     std::chrono::steady_clock::time_point unreachableUntil_{};
-    std::chrono::steady_clock::time_point silentUntil_{};  // the last call ran out of time
-    std::uint64_t contextGeneration_ = 0;
-    std::map<std::string, std::unique_ptr<SmbPipe>, std::less<>> pipes_;
+    std::chrono::steady_clock::time_point silentUntil_{};  // the last worker hung or died
+    int silentCode_ = 0;
+    std::uint64_t generation_ = 0;
+    std::map<std::string, std::unique_ptr<WorkerPipe>, std::less<>> pipes_;
     std::atomic<std::int64_t> lastUse_;
+    std::atomic<std::uint64_t> requests_{0};
 };
 
 }  // namespace calimor::platform::smb

@@ -20,16 +20,16 @@ struct SmbSettings {
     // A session nobody holds is closed after this many idle seconds.
     int idleSeconds = 120;
     // A session that failed to reach its computer, or that was idle this long, first checks
-    // that the computer answers on its SMB port (outside libsmbclient, so a dead computer
-    // costs at most the connect time-out and holds up nobody else).
+    // that the computer answers on its SMB port (a plain TCP connection, so a dead computer
+    // costs at most the connect time-out).
     int reprobeAfterIdleSeconds = 10;
-    // A computer found unreachable answers 53 at once for this long, so that many jobs on a
-    // dead computer do not each wait the connect time-out. 0 turns it off.
+    // A computer found unreachable, or whose name does not resolve, answers 53 at once for
+    // this long, so that many jobs on a dead computer do not each wait the connect time-out.
+    // 0 turns it off.
     int unreachableMemoryMs = 2500;
     // A computer that took a connection and then let a call run out of time answers 1460 at once
-    // for this long. Every libsmbclient call of the process waits for one lock (see
-    // smb_session.h): without this, each queued line of such a computer would hold all the
-    // others back for its own time-outs again. 0 turns it off.
+    // for this long (1726 after its worker died), so that each queued line of such a computer
+    // does not wait its own time-outs again. 0 turns it off.
     int silentMemoryMs = 60000;
     // Listing the browse list (domains, servers of a domain) takes at most about this long.
     int browseTimeoutMs = 15000;
@@ -38,6 +38,9 @@ struct SmbSettings {
     // Samba client configuration read by libsmbclient; empty for its default
     // (~/.smb/smb.conf, else the system's smb.conf).
     std::string configFile;
+    // The worker program that runs the sessions (worker_process.h); empty for
+    // calimor-smbworker beside the program.
+    std::string workerProgram;
 };
 
 }  // namespace calimor::platform::smb

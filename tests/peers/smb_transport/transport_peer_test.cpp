@@ -36,15 +36,18 @@ SmbSettings peerSettings() {
     return s;
 }
 
-// Answers with the test user, or first with `wrongAnswers` wrong passwords; counts questions.
+// Answers with the test user, or first with `wrongAnswers` wrong passwords; counts questions
+// and those that said the last account was refused.
 struct Answers {
     std::atomic<int> questions{0};
+    std::atomic<int> saidRefused{0};
     int wrongAnswers = 0;
 
     std::shared_ptr<CredentialStore> store() {
         return std::make_shared<CredentialStore>(
-            [this](const std::string&, Credentials* c) {
+            [this](const LogonQuestion& q, Credentials* c) {
                 const int n = ++questions;
+                if (q.lastRefused) ++saidRefused;
                 *c = Credentials(env().domain, env().user, n <= wrongAnswers ? "not the password" : env().password());
                 return true;
             },
@@ -308,7 +311,9 @@ TEST(SmbTransportPeers, UnreachableComputerAnswers53WithinTheConnectTimeOut) {
     EXPECT_EQ(answers.questions, 0);
 }
 
-TEST(SmbTransportPeers, WrongPasswordIs1326AndTheNextUseAsksAgain) {
+// A refused password is asked for once more within the call, the question saying so; a second
+// refusal ends the round's calls with 1326 without more questions; the next round asks again.
+TEST(SmbTransportPeers, RefusedPasswordIsAskedAgainOncePerRound) {
     Answers answers;
     answers.wrongAnswers = 1;
     SessionPool pool(peerSettings(), answers.store());
@@ -316,26 +321,27 @@ TEST(SmbTransportPeers, WrongPasswordIs1326AndTheNextUseAsksAgain) {
     int error = 0;
     auto session = pool.session(peer.address, &error);
     ASSERT_TRUE(session) << error;
-    EXPECT_EQ(session->withPipe("winreg", [&](Pipe&) { return 0; }), err::LogonFailure);
-    EXPECT_EQ(answers.questions, 1);
     EXPECT_EQ(bindOver(*session, 1), "");
     EXPECT_EQ(answers.questions, 2);
+    EXPECT_EQ(answers.saidRefused, 1);
     // Files of another computer use the new answer without asking.
     SmbFiles files(std::shared_ptr<SessionPool>(&pool, [](SessionPool*) {}));
     std::uint32_t a = 0;
     EXPECT_EQ(files.getAttributes(unc(env().peers.back(), R"(C$\BOOT.INI)"), &a), 0);
     EXPECT_EQ(answers.questions, 2);
-}
 
-TEST(SmbTransportPeers, WrongPasswordOnAShareIs1326Too) {
-    Answers answers;
-    answers.wrongAnswers = 1;
-    SmbFiles files(std::make_shared<SessionPool>(peerSettings(), answers.store()));
-    const std::string bootIni = unc(env().peers.front(), R"(C$\BOOT.INI)");
-    std::uint32_t a = 0;
-    EXPECT_EQ(files.getAttributes(bootIni, &a), err::LogonFailure);
-    EXPECT_EQ(files.getAttributes(bootIni, &a), 0);
-    EXPECT_EQ(answers.questions, 2);
+    Answers twice;
+    twice.wrongAnswers = 2;
+    SessionPool other(peerSettings(), twice.store());
+    SmbFiles otherFiles(std::shared_ptr<SessionPool>(&other, [](SessionPool*) {}));
+    const std::string bootIni = unc(peer, R"(C$\BOOT.INI)");
+    EXPECT_EQ(otherFiles.getAttributes(bootIni, &a), err::LogonFailure);
+    EXPECT_EQ(otherFiles.getAttributes(unc(env().peers.back(), R"(C$\BOOT.INI)"), &a), err::LogonFailure);
+    EXPECT_EQ(twice.questions, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(CredentialStore::kRoundQuietMs + 200));
+    EXPECT_EQ(otherFiles.getAttributes(bootIni, &a), 0);
+    EXPECT_EQ(twice.questions, 3);
+    EXPECT_EQ(twice.saidRefused, 2);
 }
 
 TEST(SmbTransportPeers, SessionsAreReusedAndClosedWhenIdle) {

@@ -11,6 +11,7 @@
 
 #include "platform/smb/credentials.h"
 #include "platform/smb/smb_errors.h"
+#include "platform/win32_types.h"
 
 namespace calimor::platform::smb {
 namespace {
@@ -117,6 +118,58 @@ TEST(Credentials, DeclinedIsRememberedUntilForgotten) {
     ASSERT_EQ(store.logon("PC3", &l), 0);
     EXPECT_EQ(fake.questions, 2);
     EXPECT_EQ(l.credentials.user, "user2");
+}
+
+// Calls bracketed by Use form rounds; a round ends after a quiet time with no call in flight.
+TEST(Credentials, DeclinesAndRefusalsHoldForTheirRoundOnly) {
+    std::vector<LogonQuestion> asked;
+    std::vector<bool> answers;  // true: give an account, false: decline
+    CredentialStore store(
+        [&](const LogonQuestion& q, Credentials* c) {
+            asked.push_back(q);
+            const bool give = answers.at(asked.size() - 1);
+            if (give) *c = Credentials("DOM", "user", "pw" + std::to_string(asked.size()));
+            return give;
+        },
+        noTicket(), "CALLAB");
+    auto nextRound = [] { std::this_thread::sleep_for(std::chrono::milliseconds(CredentialStore::kRoundQuietMs + 100)); };
+    Logon l;
+    answers = {false, true, true, true, true};
+    {
+        CredentialStore::Use a(store), b(store);
+        EXPECT_EQ(store.logon("PC1", &l), kErrorCancelled);
+        EXPECT_EQ(store.logon("PC2", &l), kErrorCancelled);  // same round: not asked again
+    }
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].computer, "PC1");
+    EXPECT_EQ(asked[0].domain, "CALLAB");
+    EXPECT_FALSE(asked[0].lastRefused);
+    nextRound();
+    {
+        CredentialStore::Use use(store);
+        ASSERT_EQ(store.logon("PC1", &l), 0);  // asked again
+        store.logonFailed(l);
+        ASSERT_EQ(store.logon("PC1", &l), 0);  // once more, saying the last was refused
+        store.logonFailed(l);
+        EXPECT_EQ(store.logon("PC2", &l), err::LogonFailure);  // no third question this round
+    }
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_FALSE(asked[1].lastRefused);
+    EXPECT_TRUE(asked[2].lastRefused);
+    nextRound();
+    {
+        CredentialStore::Use use(store);
+        ASSERT_EQ(store.logon("PC3", &l), 0);
+        EXPECT_EQ(l.credentials.password, "pw4");
+    }
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_TRUE(asked[3].lastRefused);
+    // A call that starts while another runs belongs to the same round, however long it lasts.
+    CredentialStore::Use running(store);
+    nextRound();
+    CredentialStore::Use joining(store);
+    ASSERT_EQ(store.logon("PC4", &l), 0);
+    EXPECT_EQ(asked.size(), 4u);
 }
 
 TEST(Credentials, PromptThatThrowsCountsAsDeclined) {

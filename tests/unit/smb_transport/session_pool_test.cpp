@@ -235,34 +235,34 @@ TEST(SessionPool, SessionChecksItsComputerAgainAfterFailuresOrIdleTime) {
         },
         [](std::string*) { return false; });
     int calls = 0;
-    auto countCall = [&](_SMBCCTX*) {
+    auto countCall = [&] {
         ++calls;
         return 0;
     };
-    auto failCall = [&](_SMBCCTX*) {
+    auto failCall = [&] {
         ++calls;
         return int(err::BadNetPath);
     };
     // Idle for a long while before each use: checked every time.
     settings.reprobeAfterIdleSeconds = 0;
     ComputerSession eager("127.0.0.1", settings, answering);
-    EXPECT_EQ(eager.withContext(countCall), 0);
+    EXPECT_EQ(eager.withWorker(countCall), 0);
     // Not idle long enough to be checked: only a failure makes the next use check.
     settings.reprobeAfterIdleSeconds = 3600;
     ComputerSession patient("127.0.0.1", settings, answering);
-    EXPECT_EQ(patient.withContext(countCall), 0);
+    EXPECT_EQ(patient.withWorker(countCall), 0);
     EXPECT_EQ(calls, 2);
     listener.reset();  // the computer goes away
-    EXPECT_EQ(eager.withContext(countCall), err::BadNetPath);
-    EXPECT_EQ(patient.withContext(failCall), err::BadNetPath);  // libsmbclient finds out
+    EXPECT_EQ(eager.withWorker(countCall), err::BadNetPath);
+    EXPECT_EQ(patient.withWorker(failCall), err::BadNetPath);  // libsmbclient finds out
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(patient.withContext(countCall), err::BadNetPath);  // checked first now
+    EXPECT_EQ(patient.withWorker(countCall), err::BadNetPath);  // checked first now
     EXPECT_EQ(calls, 3);
     // It comes back on the same port.
     Listener back(settings.port);
     ASSERT_TRUE(back.ok());
-    EXPECT_EQ(patient.withContext(countCall), 0);
-    EXPECT_EQ(eager.withContext(countCall), 0);
+    EXPECT_EQ(patient.withWorker(countCall), 0);
+    EXPECT_EQ(eager.withWorker(countCall), 0);
     EXPECT_EQ(calls, 5);
 }
 

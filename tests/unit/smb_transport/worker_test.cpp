@@ -1,0 +1,190 @@
+// The SMB workers seen from the program: the framing, and workers that hang, die or answer
+// nonsense (stand-ins written as small scripts), which must cost only their own computer.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/smb/smb_session.h"
+#include "platform/smb/worker_protocol.h"
+#include "platform/win32_types.h"
+
+namespace calimor::platform::smb {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(WorkerProtocol, FramesRoundTripAndBadFramesAreRefused) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    worker::FrameWriter w;
+    w.u16(7);
+    w.text("winreg");
+    w.i32(-5);
+    const std::uint8_t raw[] = {0, 1, 2, 255};
+    w.bytes(raw, sizeof raw);
+    ASSERT_EQ(worker::sendFrame(fds[0], w.data()), 0);
+    std::vector<std::uint8_t> got;
+    ASSERT_EQ(worker::receiveFrame(fds[1], &got, 1000), 0);
+    worker::FrameReader r(got.data(), got.size());
+    EXPECT_EQ(r.u16(), 7);
+    EXPECT_EQ(r.text(), "winreg");
+    EXPECT_EQ(r.i32(), -5);
+    EXPECT_EQ(r.view(), std::string_view("\0\1\2\xff", 4));
+    EXPECT_TRUE(r.atEnd());
+    // Reading past the end fails the reader for good.
+    EXPECT_EQ(r.u32(), 0u);
+    EXPECT_FALSE(r.ok());
+    // A size that claims more than the frame holds.
+    const std::uint8_t lying[] = {0xff, 0xff, 0, 0, 'a'};
+    worker::FrameReader l(lying, sizeof lying);
+    EXPECT_EQ(l.text(), "");
+    EXPECT_FALSE(l.ok());
+    // Nothing comes: the deadline answers.
+    EXPECT_EQ(worker::receiveFrame(fds[1], &got, 50), ETIMEDOUT);
+    // A frame over the bound is refused before its body is read.
+    const std::uint8_t huge[4] = {0, 0, 0, 0x40};
+    ASSERT_EQ(::send(fds[0], huge, 4, 0), 4);
+    EXPECT_EQ(worker::receiveFrame(fds[1], &got, 1000), EPROTO);
+    ::close(fds[0]);
+    EXPECT_EQ(worker::receiveFrame(fds[1], &got, 1000), ECONNRESET);
+    ::close(fds[1]);
+}
+
+// A stand-in worker: a shell script that writes its process number beside itself and then does
+// `body` with the socket as descriptor 3.
+class FakeWorker {
+public:
+    explicit FakeWorker(const std::string& body) {
+        dir_ = std::filesystem::temp_directory_path() / ("calimor-fake-worker-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(counter()++));
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "worker").string();
+        std::ofstream(path_) << "#!/bin/sh\necho $$ > \"$0.pid\"\n" << body << "\n";
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+    }
+    ~FakeWorker() { std::filesystem::remove_all(dir_); }
+    const std::string& path() const { return path_; }
+    pid_t pid() const {
+        pid_t p = 0;
+        std::ifstream(path_ + ".pid") >> p;
+        return p;
+    }
+
+private:
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+// An empty answer with code 0: what a worker says to a logon.
+const char* kAnswerOk = R"(printf '\010\000\000\000\000\000\000\000\000\000\000\000' >&3)";
+
+std::shared_ptr<CredentialStore> answering() {
+    return std::make_shared<CredentialStore>(
+        [](const std::string&, Credentials* c) {
+            *c = Credentials("DOMXQ", "userxq", "Zq9secretXyz");
+            return true;
+        },
+        [](std::string*) { return false; });
+}
+
+SmbSettings fakeSettings(const std::string& program) {
+    SmbSettings s;
+    s.workerProgram = program;
+    s.callTimeoutMs = 300;
+    s.connectTimeoutMs = 200;
+    s.reprobeAfterIdleSeconds = 3600;  // the host is never probed: no network here
+    return s;
+}
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+bool processGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+TEST(SmbWorkers, AHungWorkerIsEndedAfterTheCallTimeOutAndItsComputerAnswersAtOnce) {
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"hangs on the logon", "exec sleep 60"},
+        {"hangs on its first request", std::string(kAnswerOk) + "\nexec sleep 60"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWorker fake(c.body);
+        ComputerSession session("pc1", fakeSettings(fake.path()), answering());
+        const auto start = Clock::now();
+        EXPECT_EQ(session.withPipe("winreg", [](Pipe&) { return 0; }), err::Timeout);
+        const auto took = msSince(start);
+        EXPECT_GE(took, 400);
+        EXPECT_LT(took, 5000);
+        EXPECT_TRUE(processGone(fake.pid())) << "the hung worker still runs";
+        // Remembered: the next call does not wait again.
+        const auto again = Clock::now();
+        EXPECT_EQ(session.withPipe("winreg", [](Pipe&) { return 0; }), err::Timeout);
+        EXPECT_LT(msSince(again), 200);
+    }
+}
+
+TEST(SmbWorkers, AWorkerThatDiesOrTalksNonsenseFailsOnlyItsComputer) {
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"exits at once", "exit 3"},
+        {"is killed after its logon", std::string(kAnswerOk) + "\nsleep 0.3\nkill -SEGV $$"},
+        {"answers with a frame too short to be an answer", R"(printf '\002\000\000\000\000\000' >&3; exec sleep 60)"},
+        {"announces a frame over the bound", R"(printf '\377\377\377\177' >&3; exec sleep 60)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWorker fake(c.body);
+        auto settings = fakeSettings(fake.path());
+        settings.callTimeoutMs = 5000;
+        ComputerSession broken("pc1", settings, answering());
+        EXPECT_EQ(broken.withPipe("winreg", [](Pipe&) { return 0; }), err::RpcCallFailed);
+        EXPECT_EQ(broken.withWorker([] { return 0; }), err::RpcCallFailed);
+        // Another computer's session, on the real worker, is untouched.
+        auto real = settings;
+        real.workerProgram.clear();
+        ComputerSession other("pc2", real, answering());
+        EXPECT_EQ(other.withWorker([] { return 0; }), 0);
+    }
+}
+
+TEST(SmbWorkers, AMissingWorkerProgramIsReported) {
+    ComputerSession session("pc1", fakeSettings("/nonexistent/calimor-smbworker"), answering());
+    EXPECT_EQ(session.withWorker([] { return 0; }), err::FileNotFound);
+}
+
+// The account reaches the worker over its socket only: never on its command line or in its
+// environment.
+TEST(SmbWorkers, CredentialsAreNeitherArgumentsNorEnvironment) {
+    FakeWorker fake("cat /proc/$$/cmdline /proc/$$/environ > \"$0.seen\"\n" + std::string(kAnswerOk) +
+                    "\nexec sleep 60");
+    ComputerSession session("pc1", fakeSettings(fake.path()), answering());
+    EXPECT_EQ(session.withWorker([] { return 0; }), 0);
+    std::ifstream seen(fake.path() + ".seen");
+    const std::string text((std::istreambuf_iterator<char>(seen)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("Zq9secretXyz"), std::string::npos);
+    EXPECT_EQ(text.find("userxq"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace calimor::platform::smb
