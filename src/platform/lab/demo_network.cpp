@@ -134,6 +134,7 @@ void seedMachine(Seeder& s, const std::string& name, const Os& os, int index, bo
     s.text(name, cv, "RegisteredOwner", "IT Department");
     s.text(name, cv, "SoftwareType", "SYSTEM");
     s.text(name, cv, "SourcePath", "D:\\I386");
+    if (server) s.text(name, cv, "ServicePathSourcePath", "\\\\FS01\\Install\\" + std::string(os.build));
     s.text(name, cv, "SystemRoot", os.root);
     const std::string control = std::string(kLm) + "SYSTEM\\CurrentControlSet\\Control";
     s.text(name, control + "\\ComputerName\\ComputerName", "ComputerName", name);
@@ -171,13 +172,17 @@ void seedMachine(Seeder& s, const std::string& name, const Os& os, int index, bo
     for (int cpu = 0; cpu < (server ? 2 : 1); ++cpu) {
         const std::string p = system + "\\CentralProcessor\\" + std::to_string(cpu);
         s.text(name, p, "Identifier", server ? "x86 Family 15 Model 2 Stepping 9" : "x86 Family 15 Model 4 Stepping 1");
-        s.text(name, p, "ProcessorNameString",
-               server ? "Intel(R) Xeon(TM) CPU 2.80GHz" : "Intel(R) Pentium(R) 4 CPU 3.00GHz");
+        // NT 4 gives no processor name; the workstations are of two generations.
+        const bool older = !server && index % 3 == 1;
+        if (os.major > 4)
+            s.text(name, p, "ProcessorNameString",
+                   server ? "Intel(R) Xeon(TM) CPU 2.80GHz"
+                          : older ? "Intel(R) Pentium(R) 4 CPU 2.40GHz" : "Intel(R) Pentium(R) 4 CPU 3.00GHz");
         s.text(name, p, "VendorIdentifier", "GenuineIntel");
-        s.number(name, p, "~MHz", server ? 2794 : 2994);
+        s.number(name, p, "~MHz", server ? 2794 : older ? 2394 : 2994);
     }
     s.value(name, std::string(kLm) + "HARDWARE\\RESOURCEMAP\\System resources\\Physical Memory", ".Translated",
-            reg::ResourceList, memoryResourceList(server ? 2048 : (index % 2 ? 512 : 1024)));
+            reg::ResourceList, memoryResourceList(server ? 2048 : index % 3 == 1 ? 1022 : (index % 2 ? 512 : 1024)));
     s.key(name, std::string(kLm) + "HARDWARE\\RESOURCEMAP\\Hardware Abstraction Layer\\" + os.hal);
 
     const char* driver = server ? "ati2mtag" : "nv4";
@@ -242,6 +247,8 @@ void seedMachine(Seeder& s, const std::string& name, const Os& os, int index, bo
     s.value(name, env, "TEMP", reg::ExpandSz, sz("%SystemRoot%\\TEMP"));
     s.value(name, env, "TMP", reg::ExpandSz, sz("%SystemRoot%\\TEMP"));
     s.value(name, env, "windir", reg::ExpandSz, sz("%SystemRoot%"));
+    // A multi-string, as some deployment tools leave there.
+    if (!server) s.value(name, env, "NVL_DEPLOY", reg::MultiSz, multi({"\\\\FS01\\Deploy", "\\\\FS01\\Tools"}));
 }
 
 std::string bootIni(const Os& os, const char* drivePartition, bool extra) {
