@@ -24,6 +24,7 @@
 #include "app/open_selections.h"
 #include "app/themes.h"
 #include "network/computer_choice.h"
+#include "network/dialog_arret.h"
 #include "network/dialog_sel_ordi.h"
 #include "resources/main_strings.h"
 #include "workspace/browser_window.h"
@@ -345,6 +346,9 @@ void CMainFrame::placeComputerSelection() {
                                         const QString& osText) {
         return chooseComputers(*network, folder, parent, computers, title, osText);
     });
+    // Tools > Multiple shutdown: the computers checked in the "Computers" tab.
+    if (context_.jobs)
+        setShutdownRunner([this] { runStopDialog(context_, browser_->defaultComputers(), this); });
 }
 
 // --- tool windows ---------------------------------------------------------------------------
