@@ -26,6 +26,7 @@
 #include "gui_harness.h"
 #include "network/dialog_arret.h"
 #include "network_fixture.h"
+#include "stop_driver.h"
 #include "platform/error_text.h"
 #include "platform/win32_types.h"
 #include "workspace/messages.h"
@@ -86,85 +87,6 @@ struct StopFixture : NetworkFixture {
     WorkspaceContext context;
 };
 
-QStringList itemsOf(const QComboBox* combo) {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-    return items;
-}
-
-// The dialog as a user sees it.
-struct Stop {
-    Stop(StopFixture& f, const QString& computers) : dialog(f.context, computers) {
-        dialog.show();
-        if (!QTest::qWaitForWindowExposed(&dialog)) ADD_FAILURE() << "the dialog was not shown";
-    }
-    // Waits until every call to the computers has answered.
-    bool settle(int timeoutMs = 10000) {
-        return harness::waitFor([this] { return !dialog.busy(); }, timeoutMs);
-    }
-    template <class T = QWidget>
-    T* get(const char* name) {
-        T* w = dialog.findChild<T*>(QLatin1String(name));
-        if (!w) ADD_FAILURE() << "no control " << name;
-        return w;
-    }
-    bool enabled(const char* name) { return get(name)->isEnabled(); }
-    void click(const char* name) {
-        QWidget* b = get(name);
-        ASSERT_TRUE(b->isEnabled()) << name << " is disabled";
-        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
-    }
-    // Opens the drop-down and clicks item `item`.
-    void choose(const char* name, int item) {
-        auto* combo = get<QComboBox>(name);
-        QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
-        ASSERT_TRUE(harness::waitFor([combo] { return combo->view()->isVisible(); })) << "no list opened";
-        // A list takes no click as fast as it opens (a double click would choose at once).
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        harness::clickListItem(combo, item);
-        ASSERT_TRUE(harness::waitFor([combo] { return !combo->view()->isVisible(); }));
-    }
-    // Clicks a check box on its box.
-    void tick(const char* name) {
-        QWidget* box = get(name);
-        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
-    }
-    void typeNumber(const char* name, int value) {
-        auto* spin = get<QSpinBox>(name);
-        spin->setFocus();
-        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(spin, QString::number(value));
-    }
-    QStringList systems() { return itemsOf(get<QComboBox>("combo6028")); }
-    QString status() { return get<QLabel>("text6072")->text(); }
-    bool bootGroupUsable() {
-        for (const char* name : {"combo6028", "edit1131", "button7", "button6", "button5"})
-            if (enabled(name)) return true;
-        return false;
-    }
-
-    CDialogArret dialog;
-};
-
-// Answers the next boot line dialog with `line` typed over its text (what it showed goes to
-// *shown).
-void answerLineDialog(const QString& line, QString* caption = nullptr, QString* shown = nullptr) {
-    harness::onNextModal([=](QWidget* modal) {
-        auto* field = modal->findChild<QLineEdit*>(QStringLiteral("edit1000"));
-        if (!field) {
-            ADD_FAILURE() << "not the line dialog";
-            modal->close();
-            return;
-        }
-        if (caption) *caption = modal->windowTitle();
-        if (shown) *shown = field->text();
-        field->selectAll();
-        QTest::keyClicks(field, line);
-        auto* ok = modal->findChild<QPushButton*>(QStringLiteral("button1"));
-        QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, ok->rect().center());
-    });
-}
-
 TEST(StopDialog, BootFileOfEachComputer) {
     StopFixture f;
     struct Case {
@@ -180,7 +102,7 @@ TEST(StopDialog, BootFileOfEachComputer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.computer);
-        Stop s(f, QString::fromLatin1(c.computer));
+        Stop s(f.context, QString::fromLatin1(c.computer));
         EXPECT_EQ(s.dialog.windowTitle(), QStringLiteral("Arrêter \\\\") + QString::fromLatin1(c.computer));
         ASSERT_TRUE(s.settle());
         EXPECT_EQ(s.dialog.bootFilePath(), c.path);
@@ -210,7 +132,7 @@ TEST(StopDialog, BootFileOfEachComputer) {
 
 TEST(StopDialog, ListModeShutsDownOnly) {
     StopFixture f;
-    Stop s(f, QStringLiteral("XP1,SRV2K"));
+    Stop s(f.context, QStringLiteral("XP1,SRV2K"));
     ASSERT_TRUE(s.settle());
     EXPECT_TRUE(s.dialog.listMode());
     EXPECT_EQ(s.dialog.windowTitle(), QStringLiteral("Shutdown multiple computers"));
@@ -247,7 +169,7 @@ TEST(StopDialog, ListModeShutsDownOnly) {
 
 TEST(StopDialog, DeletingSystems) {
     StopFixture f;
-    Stop s(f, QStringLiteral("XP1"));
+    Stop s(f.context, QStringLiteral("XP1"));
     ASSERT_TRUE(s.settle());
 
     // The default system cannot go.
@@ -286,7 +208,7 @@ TEST(StopDialog, DeletingSystems) {
 
 TEST(StopDialog, AddingAndModifyingSystems) {
     StopFixture f;
-    Stop s(f, QStringLiteral("XP1"));
+    Stop s(f.context, QStringLiteral("XP1"));
     ASSERT_TRUE(s.settle());
     QString caption, shown;
     answerLineDialog(QStringLiteral("multi(0)disk(0)rdisk(1)partition(1)\\WINDOWS=\"Test\" /sos"), &caption, &shown);
@@ -320,7 +242,7 @@ TEST(StopDialog, SavingTheSecondSystemAsDefault) {
                                  "a=\"Windows XP\" /fastdetect\r\nb=\"Windows XP (DEFAULT settings)\"\r\n"
                                  "c=\"Timeout tests\"\r\n[debug]\r\nport=COM2\r\n";
     f.putFile("XP1", "C:\\BOOT.INI", original);
-    Stop s(f, QStringLiteral("XP1"));
+    Stop s(f.context, QStringLiteral("XP1"));
     ASSERT_TRUE(s.settle());
     // Descriptions holding DEFAULT or TIMEOUT are systems like any other.
     EXPECT_EQ(s.systems(), (QStringList{QStringLiteral("\"Windows XP\" /fastdetect"),
@@ -350,7 +272,7 @@ TEST(StopDialog, SavingTheSecondSystemAsDefault) {
 
 TEST(StopDialog, ABootFileThatCannotBeSavedIsLeftAsItWas) {
     StopFixture f;
-    Stop s(f, QStringLiteral("XP1"));
+    Stop s(f.context, QStringLiteral("XP1"));
     ASSERT_TRUE(s.settle());
     // A read-only backup cannot be replaced: no backup, no change.
     f.putFile("XP1", "C:\\BOOT..OLD", "kept");
@@ -373,7 +295,7 @@ TEST(StopDialog, UntrustedBootFilesKeepTheirLines) {
     StopFixture f;
     const std::string lines = std::string("timeout=7\nx=\"Bytes \xff\x01\"\n") + "y=\"" + std::string(3000, 'L') + "\"\n";
     f.putFile("XP1", "C:\\BOOT.INI", lines);
-    Stop s(f, QStringLiteral("XP1"));
+    Stop s(f.context, QStringLiteral("XP1"));
     ASSERT_TRUE(s.settle());
     ASSERT_EQ(s.systems().size(), 2);
     EXPECT_EQ(s.get<QSpinBox>("edit1131")->value(), 7);
@@ -393,7 +315,7 @@ TEST(StopDialog, UntrustedBootFilesKeepTheirLines) {
 
 TEST(StopDialog, ShutdownWithoutDelayAndForce) {
     StopFixture f;
-    Stop s(f, QStringLiteral("XP1"));
+    Stop s(f.context, QStringLiteral("XP1"));
     ASSERT_TRUE(s.settle());
     QTest::keyClicks(s.get("edit6023"), QStringLiteral("Back in 5 minutes"));
     s.tick("check6043");
@@ -426,7 +348,7 @@ TEST(StopDialog, ShutdownWithoutDelayAndForce) {
 TEST(StopDialog, CountdownToTheEndAndInterrupted) {
     StopFixture f;
     {
-        Stop s(f, QStringLiteral("XP1"));
+        Stop s(f.context, QStringLiteral("XP1"));
         ASSERT_TRUE(s.settle());
         s.typeNumber("edit6024", 2);
         Messages::setNextAnswer(QMessageBox::Yes);
@@ -442,7 +364,7 @@ TEST(StopDialog, CountdownToTheEndAndInterrupted) {
         EXPECT_FALSE(s.enabled("button1108"));
     }
     {
-        Stop s(f, QStringLiteral("SRV2K"));
+        Stop s(f.context, QStringLiteral("SRV2K"));
         ASSERT_TRUE(s.settle());
         s.tick("check6044");  // no restart
         s.typeNumber("edit6024", 60);
@@ -485,7 +407,7 @@ TEST(StopDialog, RefusedRequests) {
     f.setField("XP1", "reachable", "0");
     {
         // One computer: the system's message, and the request can be made again.
-        Stop s(f, QStringLiteral("XP1"));
+        Stop s(f.context, QStringLiteral("XP1"));
         ASSERT_TRUE(s.settle());
         Messages::setNextAnswer(QMessageBox::Yes);
         Messages::setNextAnswer(QMessageBox::Ok);
@@ -502,7 +424,7 @@ TEST(StopDialog, RefusedRequests) {
     Messages::reset();
     {
         // A list refused by every computer: no message, the status stays.
-        Stop s(f, QStringLiteral("XP1,NOSUCHPC"));
+        Stop s(f.context, QStringLiteral("XP1,NOSUCHPC"));
         Messages::setNextAnswer(QMessageBox::Yes);
         s.click("button1108");
         ASSERT_TRUE(s.settle());
@@ -513,7 +435,7 @@ TEST(StopDialog, RefusedRequests) {
     }
     {
         // Refused by some only: the others go on.
-        Stop s(f, QStringLiteral("XP1,SRV2K"));
+        Stop s(f.context, QStringLiteral("XP1,SRV2K"));
         Messages::setNextAnswer(QMessageBox::Yes);
         s.click("button1108");
         ASSERT_TRUE(s.settle());
@@ -527,7 +449,7 @@ TEST(StopDialog, RefusedRequests) {
 
 TEST(StopDialog, ChangingTheComputers) {
     StopFixture f;
-    Stop s(f, QStringLiteral("XP1"));
+    Stop s(f.context, QStringLiteral("XP1"));
     ASSERT_TRUE(s.settle());
     // Add SRV2K in the selection dialog: two computers make the list mode.
     harness::onNextModal([](QWidget* modal) {
@@ -578,7 +500,7 @@ TEST(StopDialog, ASlowComputerNeverHoldsTheWindow) {
     ticker.start(50);
     QElapsedTimer clock;
     clock.start();
-    Stop s(f, QStringLiteral("XP1"));
+    Stop s(f.context, QStringLiteral("XP1"));
     // The boot file is being looked for: the window is up, waiting, and its boot group waits.
     EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_TRUE(s.dialog.busy());
