@@ -548,6 +548,9 @@ void CDialogArret::changeComputers() {
         systems_->clear();
         bootPath_.clear();
         backupPath_.clear();
+        shownTimeout_ = 0;
+        const QSignalBlocker block(menuDelay_);
+        menuDelay_->setValue(0);
     }
     setUpMode();
 }

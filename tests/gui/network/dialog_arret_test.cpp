@@ -466,6 +466,8 @@ TEST(StopDialog, ChangingTheComputers) {
     EXPECT_EQ(s.dialog.windowTitle(), QStringLiteral("Shutdown multiple computers"));
     EXPECT_EQ(itemsOf(s.get<QComboBox>("combo6031")), (QStringList{QStringLiteral("XP1"), QStringLiteral("SRV2K")}));
     EXPECT_FALSE(s.bootGroupUsable());
+    EXPECT_TRUE(s.systems().isEmpty());
+    EXPECT_EQ(s.get<QSpinBox>("edit1131")->value(), 0) << "no boot menu in list mode";
 
     // Back to SRV2K alone: its boot file on D$ is read.
     harness::onNextModal([](QWidget* modal) {
