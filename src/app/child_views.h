@@ -45,10 +45,22 @@ public:
     // Called when the first selection tab is created.
     void openPane();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Once the pane is open the top pane keeps its height in pixels: a taller window gives
+    // the room to the bottom pane. A height asked for before the splitter has its real size
+    // (while the frame is still being built) is applied when it gets it.
+    void keepTopHeight(int height);
+    bool splitterHasItsSize() const;
+    void applyPending();
+
     QSplitter* splitter_;
     bool paneCollapsed_ = true;
     int splitHeight_ = -1;
+    int pendingTop_ = -1;         // a top pane height to apply
+    bool pendingTwoThirds_ = false;  // two thirds of the top pane's height, once it has one
 };
 
 }  // namespace calimor

@@ -3,9 +3,11 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSettings>
@@ -36,6 +38,10 @@ namespace calimor {
 namespace {
 
 QString text(int number) { return QString::fromStdString(mainString(number)); }
+
+// The command that opens each tool window, in the order of ToolWindow.
+constexpr int kToolWindowCommand[] = {cmd::ApplicationWindow, cmd::LogWindow, cmd::CheckWindow,
+                                      cmd::ActionsEditor};
 
 constexpr int kDefaultBarWidth = 380;
 
@@ -152,6 +158,17 @@ void CMainFrame::createMenus() {
         menuBar()->setVisible(on);
         updateCheckMarks();
     });
+    // With the menu bar hidden, its command is still reached from the bars' context menu
+    // (createPopupMenu) and with F10.
+    auto* showMenuBar = new QAction(this);
+    showMenuBar->setObjectName("showMenuBar");
+    showMenuBar->setShortcut(Qt::Key_F10);
+    addAction(showMenuBar);
+    connect(showMenuBar, &QAction::triggered, this, [this] {
+        if (!menuBar()->isHidden()) return;
+        menuBar()->show();
+        updateCheckMarks();
+    });
     QAction* themeToggle = addCommand(view, cmd::ThemeBar, tr("Theme &toolbar"));
     themeToggle->setCheckable(true);
     connect(themeToggle, &QAction::triggered, this, [this](bool on) {
@@ -187,6 +204,9 @@ void CMainFrame::createMenus() {
         updateCheckMarks();
     });
 
+    // A command whose window is plugged in from elsewhere stays disabled until it is.
+    for (int id : kToolWindowCommand) command(id)->setEnabled(false);
+
     QMenu* help = menuBar()->addMenu(tr("&?"));
     connect(addCommand(help, cmd::Help, tr("&Help")), &QAction::triggered, this,
             &CMainFrame::openHelp);
@@ -218,10 +238,24 @@ void CMainFrame::createStatusBar() {
         label->setEnabled(false);
         bar->addPermanentWidget(label);
     }
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(bar, &QWidget::customContextMenuRequested, this, [this, bar](const QPoint& pos) {
+        std::unique_ptr<QMenu> menu(createPopupMenu());
+        menu->exec(bar->mapToGlobal(pos));
+    });
     bar->showMessage(tr("Ready"));
     connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
         if (message.isEmpty()) bar->showMessage(tr("Ready"));
     });
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    // The bars of the frame, the menu bar among them, each with its check mark.
+    auto* menu = new QMenu(this);
+    menu->setObjectName("barsMenu");
+    for (int id : {cmd::MenuBar, cmd::ThemeBar, cmd::DomainsExplorer, cmd::ReportView})
+        menu->addAction(command(id));
+    return menu;
 }
 
 void CMainFrame::setNetworkText(const QString& networkText) { networkPane_->setText(networkText); }
@@ -233,7 +267,11 @@ void CMainFrame::restoreOrDefaultLayout() {
     tabifyDockWidget(explorerBar_, reportBar_);
     const QByteArray geometry = profile_->value(kGeometryKey).toByteArray();
     const QByteArray state = profile_->value(kStateKey).toByteArray();
-    if (!geometry.isEmpty() && restoreGeometry(geometry) && restoreState(state)) return;
+    if (!geometry.isEmpty() && restoreGeometry(geometry) && restoreState(state)) {
+        // The bars' sizes are laid out again once the frame has its own size (see showEvent).
+        shownState_ = state;
+        return;
+    }
     // First run: explorer shown at the left, report behind it hidden, theme bar hidden.
     resizeDocks({explorerBar_}, {kDefaultBarWidth}, Qt::Horizontal);
     explorerBar_->show();
@@ -242,6 +280,16 @@ void CMainFrame::restoreOrDefaultLayout() {
     themeBar_->hide();
     applyTheme(Themes::defaultName());
     resize(1200, 800);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    // A layout restored while the frame had no size of its own squeezes the docked bars:
+    // it is restored again, once, when the frame first shows at its size.
+    if (!shownState_.isEmpty()) {
+        restoreState(shownState_);
+        shownState_.clear();
+    }
+    QMainWindow::showEvent(event);
 }
 
 void CMainFrame::applyTheme(const QString& name) {
@@ -354,7 +402,9 @@ void CMainFrame::placeComputerSelection() {
 // --- tool windows ---------------------------------------------------------------------------
 
 void CMainFrame::setToolWindowFactory(ToolWindow kind, ToolWindowFactory factory) {
-    toolFactories_[static_cast<std::size_t>(kind)] = std::move(factory);
+    const auto i = static_cast<std::size_t>(kind);
+    toolFactories_[i] = std::move(factory);
+    command(kToolWindowCommand[i])->setEnabled(toolFactories_[i] || toolWindows_[i]);
 }
 
 QWidget* CMainFrame::toolWindow(ToolWindow kind) const {
@@ -400,8 +450,15 @@ QString CMainFrame::helpPath() const {
 }
 
 void CMainFrame::openHelp() {
-    // The guide is opened as a document: no command line is built from its path.
-    if (helpOpener_) helpOpener_(helpPath());
+    // The guide is opened as a document: no command line is built from its path. A guide that
+    // is missing, or that no program can show, is said so.
+    const QString path = helpPath();
+    if (!QFileInfo::exists(path)) {
+        Messages::error(this, text(str::HelpFileMissing).replace("%s", QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (!helpOpener_ || !helpOpener_(path))
+        Messages::error(this, text(str::HelpNotShown).replace("%s", QDir::toNativeSeparators(path)));
 }
 
 void CMainFrame::askAndUpdate() {

@@ -112,8 +112,12 @@ public:
 
     QString helpPath() const;
 
+    // The bars' context menu: the menu bar, the theme bar, the explorer and the report.
+    QMenu* createPopupMenu() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QAction* addCommand(QMenu* menu, int id, const QString& text);
@@ -152,6 +156,7 @@ private:
     QActionGroup* themeGroup_ = nullptr;
     QLabel* networkPane_ = nullptr;
     QString theme_;
+    QByteArray shownState_;  // the saved bar layout, applied again at the first show
 
     std::array<QWidget*, 4> toolWindows_{};
     std::array<ToolWindowFactory, 4> toolFactories_{};

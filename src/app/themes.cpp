@@ -27,6 +27,11 @@ QPalette lunaBlue() {
     p.setColor(QPalette::Light, QColor(0xf4, 0xf8, 0xff));
     p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
     p.setColor(QPalette::ToolTipText, Qt::black);
+    // Disabled commands and controls greyed out, as the other themes show them.
+    const QColor greyed(0x8d, 0x99, 0xae);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, greyed);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0xa9, 0xbc, 0xdc));
     return p;
 }
 

@@ -83,6 +83,9 @@ inline constexpr int WholeWord = 9021;
 inline constexpr int TitleBox = 9022;
 inline constexpr int SearchTip = 235;
 inline constexpr int ViewAllTip = 236;
+// The workspace's own messages (help, files, address ranges) and its toolbar names.
+inline constexpr int HelpFileMissing = 9130;  // "The help file %s cannot be found."
+inline constexpr int HelpNotShown = 9131;     // "No program could be started to show ..."
 }  // namespace str
 
 }  // namespace calimor

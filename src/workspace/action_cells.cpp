@@ -104,7 +104,7 @@ void setStatusCell(WorkspaceGrid& grid, int row, const ActionRecord& action,
             int index = 0;
             if (wantedValue) index = *wantedValue == "A:1" ? 0 : *wantedValue == "A:0" ? 1 : 2;
             cell.setCurrentIndex(index);
-            grid.setCombo(row, column, cell, false);
+            grid.setCombo(row, column, cell);
             return;
         }
         case ControlledNumber:
@@ -129,7 +129,7 @@ void setStatusCell(WorkspaceGrid& grid, int row, const ActionRecord& action,
                 else
                     cell.setCurrentText(*wantedValue);
             }
-            grid.setCombo(row, column, cell, false);
+            grid.setCombo(row, column, cell);
             return;
         }
         default:

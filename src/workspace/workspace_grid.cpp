@@ -227,6 +227,8 @@ void WorkspaceGrid::setCombo(int row, int column, const CMyExtGridCellComboBox& 
     QStandardItem* item = cellAt(row, column);
     if (!item || cellKind(row, column) != CellKind::Combo)
         item = resetCell(row, column, CellKind::Combo, editable);
+    else if (item->isEditable() != editable)
+        item->setEditable(editable);
     if (!item) return;
     item->setData(QVariant::fromValue(cell), cellrole::Value);
     item->setText(cell.currentText());
@@ -437,6 +439,15 @@ void WorkspaceGrid::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // F4 and Alt+Down open a drop-down cell, as they open any drop-down list (F2 edits every
+    // editable cell through the view's own trigger).
+    const bool openKey = (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier) ||
+                         (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier);
+    if (openKey && state() != QAbstractItemView::EditingState && isDropDownCell(currentIndex())) {
+        edit(currentIndex());
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 
@@ -452,17 +463,24 @@ void WorkspaceGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
 }
 
+bool WorkspaceGrid::isDropDownCell(const QModelIndex& index) const {
+    if (!index.isValid() || !index.flags().testFlag(Qt::ItemIsEditable)) return false;
+    const CellKind kind = cellKind(index.row(), index.column());
+    return kind == CellKind::CheckList || kind == CellKind::Combo;
+}
+
 void WorkspaceGrid::mouseReleaseEvent(QMouseEvent* event) {
-    // A click on the drop-down button of a cell opens its list at once (before the view's own
-    // handling, which would open it only after the double-click interval).
+    // A click on a drop-down cell (anywhere in a list cell, on the button of a date cell) opens
+    // its list at once, before the view's own handling, which would open it only on a row
+    // already selected and after the double-click interval.
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
     if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
         index.isValid() && index.flags().testFlag(Qt::ItemIsEditable) &&
-        state() != QAbstractItemView::EditingState &&
-        WorkspaceCellDelegate::dropButtonRect(visualRect(index)).contains(pos)) {
-        const CellKind kind = cellKind(index.row(), index.column());
-        if (kind == CellKind::CheckList || kind == CellKind::Combo || kind == CellKind::DateTime) {
+        state() != QAbstractItemView::EditingState) {
+        const bool onButton = WorkspaceCellDelegate::dropButtonRect(visualRect(index)).contains(pos);
+        const bool dateCell = cellKind(index.row(), index.column()) == CellKind::DateTime;
+        if (isDropDownCell(index) || (dateCell && onButton)) {
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
             edit(index);
         }
@@ -472,6 +490,11 @@ void WorkspaceGrid::mouseReleaseEvent(QMouseEvent* event) {
 
 void WorkspaceGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
+    // On a drop-down cell the two clicks belong to its list: the first one opened it.
+    if (event->button() == Qt::LeftButton && isDropDownCell(index)) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && index.isValid()) {
         if (mode_ == gridmode::Browser) {
             runCommand(gridcmd::MenuAddCurrent);

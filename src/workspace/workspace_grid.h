@@ -125,6 +125,8 @@ protected:
 
 private:
     QStandardItem* cellAt(int row, int column) const;
+    // An editable check-list or combo cell: a click or F4 opens its list.
+    bool isDropDownCell(const QModelIndex& index) const;
     QStandardItem* resetCell(int row, int column, CellKind kind, bool editable);
     void dispatch(GridOwner* target, GridOperation operation);
     void selectForContextMenu(int row);

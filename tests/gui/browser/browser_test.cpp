@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
+#include <map>
 #include <memory>
 
 #include <algorithm>
@@ -242,6 +246,64 @@ TEST_F(BrowserTest, ListStateMatchesDescriptionsWhateverTheCase) {
     cell.setCurrentText("something else");
     grid->setCombo(row, actioncol::Status, cell, false);
     EXPECT_EQ(wantedValueOf(*grid, row, action), "something else");
+}
+
+// The Status cell of Enable/Disable and list actions is a drop-down the user opens with a click
+// anywhere in it or with F2 on it, and what is chosen there is what the row applies.
+TEST_F(BrowserTest, StatusDropDownOpensOnClickAndF2AndItsChoiceIsApplied) {
+    showTheme("Theme 1001");
+    WorkspaceGrid* grid = browser->grid();
+    auto openList = [&] {
+        QComboBox* list = nullptr;
+        harness::waitFor([&] {
+            list = grid->viewport()->findChild<QComboBox*>();
+            return list && list->view()->isVisible();
+        });
+        return list && list->view()->isVisible() ? list : nullptr;
+    };
+    auto closed = [&] {
+        return harness::waitFor([&] { return !grid->viewport()->findChild<QComboBox*>(); });
+    };
+
+    // A click in the middle of the cell of an unselected row.
+    harness::clickCell(grid, rowOf(103), actioncol::Status);
+    QComboBox* list = openList();
+    ASSERT_NE(list, nullptr) << "a click opens the Enable/Disable list";
+    EXPECT_EQ(list->count(), 3);
+    harness::clickListItem(list, 1);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(grid->text(rowOf(103), actioncol::Status), "Disable");
+
+    // F2 on the Status cell of a list action, the item chosen with the keys.
+    harness::clickCell(grid, rowOf(365), CDialogPrincip::ColAction);
+    QTest::keyClick(grid, Qt::Key_End);  // the last column of the row: Status
+    ASSERT_EQ(grid->currentIndex().column(), actioncol::Status);
+    QTest::keyClick(grid, Qt::Key_F2);
+    list = openList();
+    ASSERT_NE(list, nullptr) << "F2 opens the list";
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(grid->text(rowOf(365), actioncol::Status), "Scheduled installation");
+
+    // Both rows applied: each line carries the value chosen in its cell.
+    grid->clearSelection();
+    harness::clickCell(grid, rowOf(103), CDialogPrincip::ColAction);
+    harness::clickCell(grid, rowOf(365), CDialogPrincip::ColAction, harness::CellSpot::Centre,
+                       Qt::ControlModifier);
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(harness::triggerCommand(browser.get(), kApply));
+    std::map<int, std::string> wanted;
+    for (const auto& line : application.lines) wanted[line->actionId] = line->wantedValue;
+    EXPECT_EQ(wanted, (std::map<int, std::string>{{103, "A:0"}, {365, "4"}}));
+
+    // A double click on the cell belongs to its list: it adds nothing to the selection.
+    harness::doubleClickCell(grid, rowOf(103), actioncol::Status);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selection.tabs, 0);
+    harness::cancelWatchers();
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
 TEST_F(BrowserTest, FavouriteMarkFollowsTheState) {

@@ -2,7 +2,9 @@
 // interface the action browser uses.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 
@@ -267,6 +269,44 @@ TEST_F(SelectionWindow, ASavedFileHoldsWhatTheCellsShowAndCancelWritesNothing) {
     FileDialogs::setNextFileName(QString::fromStdString(path));
     ASSERT_TRUE(run(5043));
     EXPECT_EQ(test::Profile::read(path), "d;100;1100;2100;PC2;203;A:0\r\n");
+}
+
+// The Status cells of a tab are drop-downs the user opens with a click or F2; the file saved
+// afterwards holds the values chosen there.
+TEST_F(SelectionWindow, StatusDropDownsOpenOnClickAndF2AndTheirChoicesAreSaved) {
+    const std::string path = profile.dir.path().toStdString() + "/chosen.fso";
+    addRows({makeLine(act::Run, "PC1", "203", "A:1", "d"), makeLine(act::Schedule, "PC1", "203", "0", "d")});
+    auto openList = [&]() -> QComboBox* {
+        QComboBox* list = nullptr;
+        harness::waitFor([&] {
+            list = grid()->viewport()->findChild<QComboBox*>();
+            return list && list->view()->isVisible();
+        });
+        return list && list->view()->isVisible() ? list : nullptr;
+    };
+    auto closed = [&] {
+        return harness::waitFor([&] { return !grid()->viewport()->findChild<QComboBox*>(); });
+    };
+
+    harness::clickCell(grid(), 0, actioncol::Status);
+    QComboBox* list = openList();
+    ASSERT_NE(list, nullptr) << "a click opens the list";
+    harness::clickListItem(list, 1);  // Disable
+    ASSERT_TRUE(closed());
+
+    harness::clickCell(grid(), 1, 2);
+    QTest::keyClick(grid(), Qt::Key_End);
+    ASSERT_EQ(grid()->currentIndex().column(), actioncol::Status);
+    QTest::keyClick(grid(), Qt::Key_F2);
+    list = openList();
+    ASSERT_NE(list, nullptr) << "F2 opens the list";
+    harness::clickListItem(list, 2);  // Weekly
+    ASSERT_TRUE(closed());
+
+    selectRows({0});
+    FileDialogs::setNextFileName(QString::fromStdString(path));
+    ASSERT_TRUE(run(5043));
+    EXPECT_EQ(test::Profile::read(path), "d;100;1100;2100;PC1;203;A:0\r\nd;101;1101;2101;PC1;203;2\r\n");
 }
 
 TEST_F(SelectionWindow, LoadWithoutATabOpensOneForTheFileAndCancelOpensNone) {

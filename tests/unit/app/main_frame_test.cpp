@@ -16,33 +16,12 @@
 #include "app/child_views.h"
 #include "app/main_frame.h"
 #include "workspace/dialog_sec.h"
-#include "temp_folder.h"
+#include "frame_fixture.h"
 
 namespace calimor {
 namespace {
 
-// A profile and a program folder of their own, and frames started on them as the program does.
-class FrameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qputenv("CALIMOR_PROFILE", QByteArray::fromStdString(profile_.path()));
-        values_ = establishProgramValues(program_.path(), "PC");
-    }
-    void TearDown() override { qunsetenv("CALIMOR_PROFILE"); }
-
-    std::unique_ptr<CMainFrame> start() {
-        actions_.clear();
-        auto frame = std::make_unique<CMainFrame>(values_, actions_);
-        frame->show();
-        return frame;
-    }
-    std::string config(const std::string& name) const { return values_.configFolder + "/" + name; }
-
-    TempFolder profile_;
-    TempFolder program_;
-    ProgramValues values_;
-    CListeOption actions_;
-};
+class FrameTest : public test::FrameFixture {};
 
 TEST_F(FrameTest, FirstStartDefaults) {
     auto frame = start();
@@ -174,6 +153,8 @@ TEST_F(FrameTest, ToolWindowsAreCreatedOnFirstUseAndKept) {
 }
 
 TEST_F(FrameTest, HelpOpensTheGuideOfTheProgramFolder) {
+    std::filesystem::create_directories(program_.path() + "/Doc");
+    writeBytes(program_.path() + "/Doc/Mavren.html", "<html></html>");
     auto frame = start();
     QString opened;
     frame->setHelpOpener([&](const QString& path) {
