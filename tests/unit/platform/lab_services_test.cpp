@@ -348,12 +348,29 @@ TEST(SystemErrorText, WindowsTextsOfTheCodesUsed) {
         {1722, "The RPC server is unavailable."},
         {1727, "The remote procedure call failed and did not execute."},
         {1355, "The specified domain either does not exist or could not be contacted."},
-        {-1, ""},
-        {99999, ""},
+        {1223, "The operation was canceled by the user."},
+        {-1, "Unknown error -1 (0xFFFFFFFF)."},
+        {99999, "Unknown error 99999 (0x0001869F)."},
     };
     for (const auto& [code, text] : cases) EXPECT_EQ(systemErrorText(code), text) << code;
     EXPECT_EQ(systemErrorText(1219).back(), '.');
     EXPECT_EQ(systemErrorText(1219).find('\n'), std::string::npos);
+}
+
+// Every code the lab answers has its own text.
+TEST(SystemErrorText, EveryCodeOfTheLabHasItsText) {
+    namespace err = calimor::platform::err;
+    for (int code : {err::Success, err::FileNotFound, err::PathNotFound, err::AccessDenied, err::InvalidHandle,
+                     err::NotEnoughMemory, err::InvalidData, err::SharingViolation, err::BadNetPath, err::BadNetName,
+                     err::FileExists, err::InvalidParameter, err::InsufficientBuffer, err::InvalidName,
+                     err::InvalidLevel, err::AlreadyExists, err::MoreData, err::NoMoreItems, err::BadDbConfig,
+                     err::BadKey, err::CantOpenKey, err::CantRead, err::CantWrite, err::RegistryIoFailed,
+                     err::NotRegistryFile, err::KeyDeleted, err::ChildMustBeVolatile, err::ShutdownInProgress,
+                     err::NoShutdownInProgress, err::NotFound, err::InternalError, err::SessionCredentialConflict,
+                     err::PrivilegeNotHeld, err::LogonFailure, err::NoneMapped, err::NoSuchDomain, err::Timeout,
+                     err::RpcServerUnavailable, err::RpcCallFailed, err::RpcCallFailedDne, err::NerrUserNotFound,
+                     err::NerrDcNotFound, err::NoBrowserServersFound, err::DsServerDown})
+        EXPECT_TRUE(hasSystemErrorText(code)) << code;
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <set>
 
+#include "platform/error_text.h"
+#include "platform/smb/dcerpc.h"
 #include "platform/smb/smb_errors.h"
 #include "platform/win32_types.h"
 
@@ -79,6 +82,23 @@ TEST(SmbErrors, ErrnoTable) {
         {12345, err::InternalError},
     };
     for (const auto& c : cases) EXPECT_EQ(win32FromErrno(c.error), c.win32) << c.error;
+}
+
+// Whatever the backend turns a status into, the user reads a real message: every Win32 code
+// that the status tables, the errno mapping, RPC faults and the program's own codes give has
+// its text.
+TEST(SmbErrors, EveryCodeTheBackendGivesHasItsText) {
+    std::set<int> codes = {kErrorCancelled, rpc::ProtocolError, rpc::UnknownInterface, rpc::ProcedureOutOfRange,
+                           rpc::CallFailed};
+    const std::pair<std::uint32_t, std::uint32_t> ntRanges[] = {
+        {0x00000000, 0x00000200}, {0x80000000, 0x80000040}, {0xC0000000, 0xC0000400}, {0xC0020000, 0xC0020080}};
+    for (const auto& [from, to] : ntRanges)
+        for (std::uint32_t status = from; status < to; ++status) codes.insert(win32FromNtStatus(status));
+    for (int error = 0; error < 256; ++error) codes.insert(win32FromErrno(error));
+    for (std::uint32_t fault : {0x00000005u, 0x1C010002u, 0x1C010003u, 0x000006F7u, 0x1C00001Au, 0x1C01000Bu,
+                                0x1C000001u})
+        codes.insert(rpc::win32FromFaultStatus(fault));
+    for (int code : codes) EXPECT_TRUE(hasSystemErrorText(code)) << code;
 }
 
 }  // namespace
