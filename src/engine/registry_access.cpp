@@ -116,6 +116,45 @@ int RegistryAccess::writeValueText(HKey root, std::string_view subKey, std::stri
     return rc;
 }
 
+int RegistryAccess::readValue(HKey root, std::string_view subKey, std::string_view valueName, std::size_t maxSize,
+                              RawValue* value) const {
+    *value = RawValue{};
+    HKey key;
+    int rc = registry_.openKey(root, subKey, reg::MaximumAllowed, &key);
+    if (rc != 0) return rc;
+    // The size first, then the bytes; a value that grows in between is asked for again.
+    std::vector<std::uint8_t> buffer;
+    std::uint32_t type = 0, size = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        size = std::uint32_t(buffer.size());
+        rc = registry_.queryValue(key, valueName, &type, buffer.empty() ? nullptr : buffer.data(), &size);
+        if (rc == 0 && (size <= buffer.size() || (buffer.empty() && size == 0))) break;
+        if (rc != 0 && rc != err::MoreData) break;
+        if (size > maxSize) {
+            rc = err::MoreData;
+            break;
+        }
+        buffer.resize(size);
+        rc = err::MoreData;
+    }
+    registry_.closeKey(key);
+    if (rc != 0) return rc;
+    value->type = type;
+    value->bytes.assign(reinterpret_cast<const char*>(buffer.data()), size);
+    return 0;
+}
+
+int RegistryAccess::writeValue(HKey root, std::string_view subKey, std::string_view valueName,
+                               const RawValue& value) const {
+    HKey key;
+    int rc = registry_.openKey(root, subKey, reg::KeyAllAccess, &key);
+    if (rc != 0) return rc;
+    rc = registry_.setValue(key, valueName, value.type, reinterpret_cast<const std::uint8_t*>(value.bytes.data()),
+                            std::uint32_t(value.bytes.size()));
+    registry_.closeKey(key);
+    return rc;
+}
+
 int RegistryAccess::deleteValue(HKey root, std::string_view subKey, std::string_view valueName) const {
     HKey key;
     int rc = registry_.openKey(root, subKey, reg::KeyAllAccess, &key);

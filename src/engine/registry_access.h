@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/value_text.h"
 #include "platform/win32_types.h"
 
 namespace calimor::platform {
@@ -69,6 +70,14 @@ public:
     int writeValueText(HKey root, std::string_view subKey, std::string_view valueName, std::uint32_t type,
                        std::string_view text) const;
     int deleteValue(HKey root, std::string_view subKey, std::string_view valueName) const;
+
+    // The value's type and all its bytes, up to `maxSize` (a larger value answers 234): what
+    // an application records before it changes a value, so that a restore puts back exactly
+    // what was there.
+    int readValue(HKey root, std::string_view subKey, std::string_view valueName, std::size_t maxSize,
+                  RawValue* value) const;
+    // Stores the type and bytes as they are; the key is not created.
+    int writeValue(HKey root, std::string_view subKey, std::string_view valueName, const RawValue& value) const;
 
     // The sub-key names of a key path on a computer, in enumeration order. When the computer
     // cannot be reached, `onConnectFailure` gets the message to show (and the error code) and

@@ -32,17 +32,44 @@ std::string hexBytes(std::string_view text);
 // REG_MULTI_SZ, which is never written from text).
 std::string valueBytes(std::uint32_t type, std::string_view text);
 
-// The old-value text an application records (action type 1 is Enable/Disable): "A:0" when
-// the text read equals the disable data, else "A:1" when it equals the enable data; otherwise
-// "Not configured" when the read failed or gave an empty text, else the text read.
-std::string oldValueText(int actionType, int readError, std::string_view text, std::string_view enableData,
+// A value as the registry holds it: its type and its bytes.
+struct RawValue {
+    std::uint32_t type = 0;
+    std::string bytes;
+};
+
+// The largest value an application records before it changes it; its exact form (below)
+// stays well inside one line of the change log.
+inline constexpr std::size_t kMaxRecordedValue = 256 * 1024;
+
+// The exact form of a value: "hex(T):b0,b1,..." with T the type and the bytes in stored order,
+// both in lower-case hexadecimal, as registry text files write them ("hex(1):" alone for no
+// bytes). It stands where the text form would not give back the same type and bytes: a long
+// or multi-line string, a binary value of fewer than 4 bytes, a value of another type than the
+// action writes, an empty value that exists.
+std::string exactValueText(const RawValue& value);
+// Reads the exact form; false for any other text.
+bool parseExactValueText(std::string_view text, RawValue* value);
+// What a value given as a text form or an exact form reads as: the exact form is shown as the
+// text form of its type and bytes, any other text as it stands.
+std::string readableValueText(std::string_view text);
+
+// The old-value text an application records for a value it could read (action type 1 is
+// Enable/Disable, `valueType` the type the action writes). When writing the value's text form
+// back as `valueType` gives the same bytes: "A:0" for the disable data and "A:1" for the
+// enable data of an Enable/Disable action, otherwise the text form. Any other value (and an
+// empty one, which is not the same as no value) is recorded in its exact form.
+std::string oldValueText(int actionType, std::uint32_t valueType, const RawValue& read, std::string_view enableData,
                          std::string_view disableData);
 
-// What writing a wanted value means: delete the value ("Not configured"), or write a text
-// ("A:1"/"A:0" become the enable/disable data of an Enable/Disable action).
+// What writing a wanted value means: delete the value ("Not configured"), write a text
+// ("A:1"/"A:0" become the enable/disable data of an Enable/Disable action), or put back the
+// exact type and bytes of a value recorded in its exact form.
 struct ValueWrite {
     bool deleteValue = false;
     std::string text;
+    bool exact = false;
+    RawValue value;  // when exact
 };
 ValueWrite resolveWantedValue(int actionType, std::string_view wanted, std::string_view enableData,
                               std::string_view disableData);

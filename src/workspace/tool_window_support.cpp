@@ -9,6 +9,7 @@
 #include "actions/action_line.h"
 #include "actions/action_record.h"
 #include "actions/tag_file.h"
+#include "engine/value_text.h"
 #include "resources/main_strings.h"
 #include "workspace/action_cells.h"
 #include "workspace/view_positions.h"
@@ -22,7 +23,9 @@ QString enableDisableText(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-ShownValue valueShownByType(const ActionRecord& action, const std::string& value) {
+ShownValue valueShownByType(const ActionRecord& action, const std::string& recorded) {
+    // A value recorded in its exact form is shown as its text form.
+    const std::string value = engine::readableValueText(recorded);
     if (action.type == EnableDisable) {
         if (value == "A:0") return {enableDisableText(value), picture::Disable};
         if (value == "A:1") return {enableDisableText(value), picture::Enable};

@@ -17,7 +17,8 @@ struct DateTimeCell;
 struct ProgressCell;
 
 // A value of a line (old or wanted, in wanted-value form) as the application and log windows
-// show it for the action's type, with its picture (-1 for none).
+// show it for the action's type, with its picture (-1 for none). A value recorded in its exact
+// form (the value before a change that its text form would not give back) shows as its text.
 struct ShownValue {
     QString text;
     int picture = -1;

@@ -101,24 +101,60 @@ TEST(ValueText, BinaryReadThenWrittenBackKeepsItsBytes) {
     EXPECT_EQ(valueBytes(reg::Binary, text(reg::Binary, six)), six);
 }
 
-TEST(ValueText, OldValueMarkers) {
+// What an application records of the value it found: the markers and the text form when they
+// give back the same value, the exact form otherwise.
+TEST(ValueText, OldValueIsRecordedSoThatItCanBePutBack) {
     const struct {
-        int actionType, readError;
-        const char* read;
+        int actionType;
+        std::uint32_t actionValueType;
+        RawValue read;
         const char* expected;
     } cases[] = {
-        {1, 0, "0", "A:0"},
-        {1, 0, "1", "A:1"},
-        {1, 0, "7", "7"},
-        {1, 0, "", "Not configured"},
-        {1, 2, "", "Not configured"},
-        {2, 0, "0", "0"},  // markers only for Enable/Disable actions
-        {3, 0, "", "Not configured"},
-        {4, 5, "x", "Not configured"},
+        {1, reg::Dword, {reg::Dword, bytes({0, 0, 0, 0})}, "A:0"},
+        {1, reg::Dword, {reg::Dword, bytes({1, 0, 0, 0})}, "A:1"},
+        {1, reg::Dword, {reg::Dword, bytes({7, 0, 0, 0})}, "7"},
+        {1, reg::Dword, {reg::Sz, std::string("1\0", 2)}, "hex(1):31,00"},     // another type than the action's
+        {1, reg::Dword, {reg::Dword, bytes({1, 0})}, "hex(4):01,00"},          // a short double word
+        {2, reg::Dword, {reg::Dword, bytes({0, 0, 0, 0})}, "0"},               // markers only for Enable/Disable
+        {3, reg::Sz, {reg::Sz, std::string("text\0", 5)}, "text"},
+        {3, reg::Sz, {reg::Sz, std::string("\0", 1)}, "hex(1):00"},            // empty, but there
+        {3, reg::Sz, {reg::Sz, "no null"}, "hex(1):6e,6f,20,6e,75,6c,6c"},
+        {3, reg::Sz, {reg::Sz, std::string("a;b\x02\0", 5)}, "hex(1):61,3b,62,02,00"},  // a byte the log cannot hold
+        {3, reg::Sz, {reg::Sz, std::string("hex(1):00\0", 10)}, "hex(1):68,65,78,28,31,29,3a,30,30,00"},
+        {3, reg::ExpandSz, {reg::ExpandSz, std::string("%windir%\0", 9)}, "%windir%"},
+        {3, reg::MultiSz, {reg::MultiSz, std::string("a\0b\0\0", 5)}, "hex(7):61,00,62,00,00"},
+        {3, reg::Binary, {reg::Binary, bytes({0x0A, 0x0B, 0x0C, 0x0D})}, "0D0C0B0A"},
+        {3, reg::Binary, {reg::Binary, bytes({0x0A})}, "hex(3):0a"},           // would come back padded
+        {3, reg::Binary, {reg::Binary, ""}, "hex(3):"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(oldValueText(c.actionType, c.readError, c.read, "1", "0"), c.expected)
-            << c.actionType << " " << c.readError << " " << c.read;
+        EXPECT_EQ(oldValueText(c.actionType, c.actionValueType, c.read, "1", "0"), c.expected) << c.expected;
+    // A long string is recorded whole, not cut to the text form's 259 characters.
+    const RawValue longText{reg::Sz, std::string(300, 'x') + '\0'};
+    RawValue back;
+    ASSERT_TRUE(parseExactValueText(oldValueText(3, reg::Sz, longText, "", ""), &back));
+    EXPECT_EQ(back.type, reg::Sz);
+    EXPECT_EQ(back.bytes, longText.bytes);
+}
+
+TEST(ValueText, ExactFormReadsBackAndRefusesWhatItIsNot) {
+    const RawValue values[] = {{reg::Binary, std::string(3000, '\xA5')},
+                               {reg::Binary, bytes({0x01})},
+                               {0x0B, bytes({1, 2, 3, 4, 5, 6, 7, 8})},
+                               {0x12345678, ""},
+                               {reg::Sz, std::string("\0\0", 2)}};
+    for (const RawValue& v : values) {
+        RawValue back;
+        ASSERT_TRUE(parseExactValueText(exactValueText(v), &back)) << exactValueText(v).substr(0, 40);
+        EXPECT_EQ(back.type, v.type);
+        EXPECT_EQ(back.bytes, v.bytes);
+    }
+    for (const char* text : {"hex(3)", "hex():00", "hex(3):0", "hex(3):00,", "hex(3):00,1", "hex(3):0g",
+                             "hex(3):00;01", "hex(123456789):00", "Hex(3):00", "x hex(3):00", "A:1"})
+        EXPECT_FALSE(parseExactValueText(text, nullptr)) << text;
+    EXPECT_EQ(readableValueText("hex(3):0a,0b"), "0B0A");
+    EXPECT_EQ(readableValueText("hex(7):61,00,62,00,00"), "a\r\nb");
+    EXPECT_EQ(readableValueText("Not configured"), "Not configured");
 }
 
 TEST(ValueText, WantedValues) {
@@ -140,7 +176,13 @@ TEST(ValueText, WantedValues) {
         auto w = resolveWantedValue(c.actionType, c.wanted, "enable-data", "disable-data");
         EXPECT_EQ(w.deleteValue, c.deleteValue) << c.wanted;
         EXPECT_EQ(w.text, c.text) << c.wanted;
+        EXPECT_FALSE(w.exact) << c.wanted;
     }
+    const ValueWrite exact = resolveWantedValue(1, "hex(3):0a", "enable-data", "disable-data");
+    EXPECT_TRUE(exact.exact);
+    EXPECT_FALSE(exact.deleteValue);
+    EXPECT_EQ(exact.value.type, reg::Binary);
+    EXPECT_EQ(exact.value.bytes, bytes({0x0A}));
 }
 
 }  // namespace
