@@ -76,6 +76,14 @@ void Engine::applyLine(const std::shared_ptr<ActionLine>& linePtr, const std::sh
         end(false);
     };
 
+    // Once the program asks the lines to stop, a line ends before its next step (and so
+    // before the change when it has not been made yet).
+    auto stopped = [&] {
+        if (!stopRequested()) return false;
+        fail({}, text::ChangesFailed, std::string(text::StoppedBeforeChange));
+        return true;
+    };
+
     if (!action) {
         // The action went away (a personal action deleted) before its line ran. The line
         // still ends, so the window does not wait for it.
@@ -112,6 +120,7 @@ void Engine::applyLine(const std::shared_ptr<ActionLine>& linePtr, const std::sh
     step(text::OsCheckDone, 10);
 
     // 5: the root.
+    if (stopped()) return;
     platform::Registry& reg = registry_.registry();
     HKey root = platform::HKeyNone;
     if (split.root == platform::HKeyCurrentUser) {
@@ -159,6 +168,7 @@ void Engine::applyLine(const std::shared_ptr<ActionLine>& linePtr, const std::sh
     } closer{registry_, root};
 
     // 6: the key.
+    if (stopped()) return;
     if (registry_.keyExists(root, split.subKey) != 0) {
         line.oldValue = kNotConfigured;
         post(msg::OldValueKnown);
@@ -169,27 +179,43 @@ void Engine::applyLine(const std::shared_ptr<ActionLine>& linePtr, const std::sh
     }
     step(text::KeyCreateDone, 50);
 
-    // 7: the value before the change.
-    std::string before;
-    const int readError = registry_.readValueText(root, split.subKey, a.valueName, &before);
-    if (readError == 0) step(text::ValueReadDone, 80);
-    line.oldValue = oldValueText(a.type, readError, before, a.enableValue, a.disableValue);
+    // 7: the value before the change, as it is, so that a restore can put it back exactly.
+    if (stopped()) return;
+    RawValue before;
+    const int readError = registry_.readValue(root, split.subKey, a.valueName, kMaxRecordedValue, &before);
+    if (readError == 0) {
+        step(text::ValueReadDone, 80);
+        line.oldValue = oldValueText(a.type, std::uint32_t(a.valueType), before, a.enableValue, a.disableValue);
+    } else if (readError == platform::err::FileNotFound) {
+        line.oldValue = kNotConfigured;
+    } else {
+        // A value that is there but cannot be recorded is left as it is: its restore would
+        // not know what to put back (and would delete it).
+        const std::string message = readError == platform::err::MoreData
+                                        ? text::format(text::ValueTooLarge, std::to_string(kMaxRecordedValue))
+                                        : text::format(text::ValueReadFailure, errorText(readError));
+        fail(message, text::ValueReadFailed, message);
+        return;
+    }
     post(msg::OldValueKnown);
 
     // 8: the number of a controlled numeric action (a restore writes back what was there).
-    if (line.restore == 0 && a.type == ControlledNumber &&
+    const ValueWrite write = resolveWantedValue(a.type, line.wantedValue, a.enableValue, a.disableValue);
+    if (line.restore == 0 && a.type == ControlledNumber && !write.exact &&
         !numberInRange(line.wantedValue, a.enableValue, a.disableValue)) {
         fail({}, text::ChangesFailed, text::format(text::NumberOutOfRange, a.enableValue, a.disableValue));
         return;
     }
 
     // 9: write or delete.
-    const ValueWrite write = resolveWantedValue(a.type, line.wantedValue, a.enableValue, a.disableValue);
+    if (stopped()) return;
     int rc;
     if (write.deleteValue) {
         rc = registry_.deleteValue(root, split.subKey, a.valueName);
         // "Not configured" is what was asked for: a value that is already absent is fine.
         if (rc == platform::err::FileNotFound) rc = 0;
+    } else if (write.exact) {
+        rc = registry_.writeValue(root, split.subKey, a.valueName, write.value);
     } else {
         rc = registry_.writeValueText(root, split.subKey, a.valueName, std::uint32_t(a.valueType), write.text);
     }

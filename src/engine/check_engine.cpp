@@ -15,17 +15,6 @@ namespace calimor::engine {
 
 namespace {
 
-std::vector<std::string> splitItems(std::string_view text, char separator) {
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (;;) {
-        const auto end = text.find(separator, start);
-        items.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) return items;
-        start = end + 1;
-    }
-}
-
 std::string itemAt(const std::vector<std::string>& items, std::size_t i) { return i < items.size() ? items[i] : std::string(); }
 
 int numberAt(const std::vector<std::string>& items, std::size_t i) { return std::atoi(itemAt(items, i).c_str()); }
@@ -54,10 +43,10 @@ void Engine::checkJob(const JobPtr& job) const {
         job->window->post(std::move(m));
     };
 
-    const auto ids = splitItems(job->idList, kListSeparator);
-    const auto titles = splitItems(job->titleIdList, kListSeparator);
-    const auto descriptions = splitItems(job->descriptionIdList, kListSeparator);
-    const auto users = splitItems(job->users, kListSeparator);
+    const auto ids = text::splitItems(job->idList, kListSeparator);
+    const auto titles = text::splitItems(job->titleIdList, kListSeparator);
+    const auto descriptions = text::splitItems(job->descriptionIdList, kListSeparator);
+    const auto users = text::splitItems(job->users, kListSeparator);
     const std::size_t count = job->idList.empty() ? 0 : ids.size();
 
     std::string os;
@@ -90,7 +79,7 @@ void Engine::checkJob(const JobPtr& job) const {
                 if (isNoUsersText(list)) {
                     postEntry(id, titleId, descriptionId, list, std::string(text::NotSearched));
                 } else {
-                    for (const auto& name : splitItems(list, ','))
+                    for (const auto& name : text::splitItems(list, ','))
                         postEntry(id, titleId, descriptionId, trimBlanks(name),
                                   checkOne(*action, computer, trimBlanks(name)));
                 }
@@ -152,15 +141,10 @@ std::string Engine::stateText(std::string_view keyPath, std::string_view valueNa
         }
     } closer{registry_, root};
 
-    // A missing key is created: the check leaves an empty key where there was none.
-    bool present = true;
+    // A check only reads: a missing key, like a missing value, reads as not configured.
     std::string value;
-    if (registry_.keyExists(root, split.subKey) != 0) {
-        present = false;
-        if (registry_.createKey(root, split.subKey) != 0) return std::string(kNotConfigured);
-    } else if (registry_.readValueText(root, split.subKey, valueName, &value) != 0) {
-        present = false;
-    }
+    const bool present = registry_.keyExists(root, split.subKey) == 0 &&
+                         registry_.readValueText(root, split.subKey, valueName, &value) == 0;
 
     switch (actionType) {
     case EnableDisable:
@@ -170,8 +154,8 @@ std::string Engine::stateText(std::string_view keyPath, std::string_view valueNa
     case ListSelection: {
         if (!present) return std::string(kNotConfigured);
         const std::string wanted = upper(trimBlanks(value));
-        const auto items = splitItems(trimBlanks(std::string(enableValue)), kListSeparator);
-        const auto descriptions = splitItems(disableValue, kListSeparator);
+        const auto items = text::splitItems(trimBlanks(std::string(enableValue)), kListSeparator);
+        const auto descriptions = text::splitItems(disableValue, kListSeparator);
         for (std::size_t i = 0; i < items.size(); ++i)
             if (upper(items[i]) == wanted) return i < descriptions.size() ? descriptions[i] : value;
         return value;

@@ -6,7 +6,7 @@ namespace calimor::engine {
 
 Engine::Engine(platform::Registry& registry, platform::NetworkManagement& network, platform::Security& security,
                CListeOption& actions, std::string localComputerName)
-    : registry_(registry, std::move(localComputerName)), resolver_(network, security), actions_(actions) {}
+    : registry_(registry, std::move(localComputerName)), resolver_(network, security, &registry_), actions_(actions) {}
 
 Engine::Engine(const platform::Platform& platform, CListeOption& actions, std::string localComputerName)
     : Engine(platform.registry(), platform.network(), platform.security(), actions, std::move(localComputerName)) {}

@@ -3,9 +3,10 @@
 // The remote engine: applies action lines and checks actions on computers, over the
 // platform's services, and does the work of the job types it owns (6, 9, 10, 11, 12) for the
 // job queue. Every call may run on any worker thread at once; the engine keeps no state of
-// its own. Every remote step is one call of the platform's services, each bounded by the
+// its own but the request to stop. Every remote step is one call of the platform's services, each bounded by the
 // backend's time-out, so no job waits for ever on a computer that does not answer.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,7 +57,13 @@ public:
                           std::string_view disableValue, std::string_view computer, std::string_view user,
                           int actionType) const;
 
+    // Asks the lines being applied to end before their next step (the program is closing);
+    // a line whose value was already written ends as it is. Lasts for the engine's life.
+    void requestStop() { stop_ = true; }
+    bool stopRequested() const { return stop_.load(); }
+
 private:
+    std::atomic<bool> stop_{false};
     RegistryAccess registry_;
     TargetResolver resolver_;
     CListeOption& actions_;

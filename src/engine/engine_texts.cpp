@@ -18,3 +18,18 @@ std::string format(std::string_view pattern, std::string_view first, std::string
 }
 
 }  // namespace calimor::engine::text
+
+namespace calimor::engine::text {
+
+std::vector<std::string> splitItems(std::string_view text, char separator) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = text.find(separator, start);
+        items.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return items;
+        start = end + 1;
+    }
+}
+
+}  // namespace calimor::engine::text

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace calimor::engine::text {
 
@@ -30,6 +31,7 @@ inline constexpr std::string_view KeyOpenDone = "Opening of the key: successful"
 inline constexpr std::string_view KeyCreateFailed = "Creating the registry key: failure";
 inline constexpr std::string_view KeyCreateDone = "Creating the registry key: successful";
 inline constexpr std::string_view ValueReadDone = "Retrieving the value: successful";
+inline constexpr std::string_view ValueReadFailed = "Retrieving the value: failure";
 inline constexpr std::string_view ChangesFailed = "Changes finished: failure";
 inline constexpr std::string_view ChangesDone = "Changes finished: successful";
 
@@ -43,6 +45,16 @@ inline constexpr std::string_view KeyOpenFailure = "Failed opening of the regist
 inline constexpr std::string_view KeyCreateFailure = "Failed to create the registry key: %s";
 inline constexpr std::string_view NumberOutOfRange = "Failure: You must enter a number between %s and %s.";
 inline constexpr std::string_view ChangeFailure = "Failed to change the value: %s";
+// A value that is there but cannot be recorded is not changed.
+inline constexpr std::string_view ValueReadFailure =
+    "Failed to read the value before the change: %s The value was left unchanged.";
+inline constexpr std::string_view ValueTooLarge =
+    "The value before the change is larger than %s bytes and cannot be recorded for a restore: it was left unchanged.";
+// The program closed while the line ran.
+inline constexpr std::string_view StoppedBeforeChange = "Stopped before the change: the program was closing.";
+
+// The items of a list, split at every separator (an empty text is one empty item).
+std::vector<std::string> splitItems(std::string_view text, char separator);
 
 // `pattern` with its "%s" in turn replaced by the arguments.
 std::string format(std::string_view pattern, std::string_view first, std::string_view second = {});

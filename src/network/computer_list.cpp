@@ -3,8 +3,6 @@
 #include <unordered_set>
 
 #include "actions/text_file.h"
-#include "platform/win32_types.h"
-#include "resources/main_strings.h"
 
 namespace calimor {
 namespace {
@@ -143,26 +141,6 @@ std::vector<std::string> addressRange(const Ipv4Octets& s, const Ipv4Octets& e) 
                     addresses.push_back(std::to_string(o1) + '.' + std::to_string(o2) + '.' +
                                         std::to_string(o3) + '.' + std::to_string(o4));
     return addresses;
-}
-
-int osNameNumber(std::uint32_t type, std::uint32_t versionMajor, std::uint32_t versionMinor) {
-    using namespace platform;
-    const std::uint32_t major = versionMajor & 0x0F, minor = versionMinor;
-    const bool server = (type & (sv::DomainCtrl | sv::DomainBakCtrl | sv::ServerNt)) != 0;
-    if (server && major == 5 && minor == 2) return str::Os2003;
-    if (server && major == 5 && minor == 0) return str::Os2000;
-    if (!server && major == 5 && minor == 0) return str::Os2000;
-    if (server && major == 4) return str::OsNt4Server;
-    if (server && major == 3) return str::OsNt3Server;
-    if (type & sv::DomainCtrl) return 0;
-    if (!server && major == 5 && minor == 1) return str::OsXp;
-    if (!server && major == 6 && minor == 0) return str::OsVista;
-    return 0;
-}
-
-std::string osNameOf(std::uint32_t type, std::uint32_t versionMajor, std::uint32_t versionMinor) {
-    const int number = osNameNumber(type, versionMajor, versionMinor);
-    return number ? mainString(number) : std::string();
 }
 
 }  // namespace calimor

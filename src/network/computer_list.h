@@ -67,12 +67,4 @@ std::vector<std::string> addressRange(const Ipv4Octets& start, const Ipv4Octets&
 // The largest range the selection dialog expands at once (a whole class B network).
 inline constexpr std::uint64_t kMaxAddressRange = 65536;
 
-// The number of the operating system name of a browse-list entry in the main string table,
-// by its server type flags, major version (low four bits) and minor version; 0 when the
-// program gives the entry no name.
-int osNameNumber(std::uint32_t type, std::uint32_t versionMajor, std::uint32_t versionMinor);
-
-// The operating system name itself (empty for number 0).
-std::string osNameOf(std::uint32_t type, std::uint32_t versionMajor, std::uint32_t versionMinor);
-
 }  // namespace calimor

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <unordered_set>
 
+#include "engine/target_resolution.h"
 #include "network/computer_list.h"
 #include "platform/platform.h"
 #include "resources/main_strings.h"
@@ -419,8 +420,8 @@ void CSelOrdi::fillAvailable() {
                 excluded += ';' + entry.name + ';';
                 continue;
             }
-            if (filter &&
-                osList.find(osNameOf(entry.type, entry.versionMajor, entry.versionMinor)) == std::string::npos)
+            if (filter && !engine::osListHolds(osList, engine::osTextOf(entry.type, entry.versionMajor,
+                                                                        entry.versionMinor)))
                 continue;
             if (!isSelected(name)) addEntry(available_, name, kBrowsePicture);
         }

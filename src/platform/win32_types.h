@@ -127,12 +127,14 @@ inline constexpr std::uint32_t DomainCtrl = 0x8;
 inline constexpr std::uint32_t DomainBakCtrl = 0x10;
 inline constexpr std::uint32_t TimeSource = 0x20;
 inline constexpr std::uint32_t PrintQServer = 0x200;
+inline constexpr std::uint32_t ServerUnix = 0x800;  // a Unix server (Samba sets it)
 inline constexpr std::uint32_t Nt = 0x1000;
 inline constexpr std::uint32_t ServerNt = 0x8000;
 inline constexpr std::uint32_t PotentialBrowser = 0x10000;
 inline constexpr std::uint32_t BackupBrowser = 0x20000;
 inline constexpr std::uint32_t MasterBrowser = 0x40000;
 inline constexpr std::uint32_t DomainMaster = 0x80000;
+inline constexpr std::uint32_t Windows = 0x400000;  // Windows 95, 98 or Me
 inline constexpr std::uint32_t DomainEnum = 0x80000000u;
 inline constexpr std::uint32_t All = 0xFFFFFFFFu;
 }  // namespace sv

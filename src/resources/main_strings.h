@@ -40,6 +40,33 @@ inline constexpr int Os2003 = 211;
 inline constexpr int OsXp = 212;
 inline constexpr int OsVista = 213;
 inline constexpr int OsNt3Server = 215;
+// Systems of later versions (Windows 10 and 11, and the servers from 2016, by build number),
+// and the ones no action names but those for all versions.
+inline constexpr int OsWindows7 = 9200;
+inline constexpr int OsWindows8 = 9201;
+inline constexpr int OsWindows81 = 9202;
+inline constexpr int OsWindows10 = 9203;
+inline constexpr int OsWindows11 = 9204;
+inline constexpr int OsWindows10Or11 = 9205;  // build unknown
+inline constexpr int OsServer2008 = 9206;
+inline constexpr int OsServer2008R2 = 9207;
+inline constexpr int OsServer2012 = 9208;
+inline constexpr int OsServer2012R2 = 9209;
+inline constexpr int OsServer2016 = 9210;
+inline constexpr int OsServer2019 = 9211;
+inline constexpr int OsServer2022 = 9212;
+inline constexpr int OsServer2025 = 9213;
+inline constexpr int OsServer2016OrLater = 9214;  // build unknown
+inline constexpr int OsNt4Workstation = 9215;     // "Windows NT"
+inline constexpr int OsWindows9x = 9216;
+inline constexpr int OsSamba = 9217;
+inline constexpr int OsUnknown = 9218;  // "Unknown system (version %s)"
+// Closing while lines are being applied.
+inline constexpr int LineNotStarted = 9219;
+inline constexpr int LinesStillRunning = 9220;  // "%s lines are still being applied..."
+inline constexpr int WaitButton = 9221;
+inline constexpr int StopButton = 9222;
+inline constexpr int WaitingForLines = 9223;    // "Waiting for %s lines to end..."
 
 inline constexpr int VersionText = 51;        // "Calimor 2008 1.6.0"
 inline constexpr int DescriptionPrefix = 38;  // "Description: "

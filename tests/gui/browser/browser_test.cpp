@@ -8,6 +8,9 @@
 #include <memory>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 
 #include "actions/action_list.h"
@@ -388,19 +391,56 @@ TEST(BrowserOnLab, LoggedUsersComeFromTheComputerThroughTheQueue) {
         Messages::reset();
         Messages::setNextAnswer(QMessageBox::Yes);
         browser.grid()->runCommand(5046);
-        // Only accounts the computer itself knows fall in its groups (the operator logged on
-        // twice counts once); domain accounts logged on there do not.
+        // Local accounts fall in the computer's groups, domain accounts in their domain's (the
+        // operator logged on twice counts once).
         ASSERT_TRUE(harness::waitFor([&] { return application.started == 2; }));
         std::vector<std::string> users;
         for (const auto& line : application.lines) users.push_back(line->computers + " " + line->users);
         std::sort(users.begin(), users.end());
-        EXPECT_EQ(users, (std::vector<std::string>{"VISTA01 VISTA01\\Administrator",
-                                                   "VISTA01 VISTA01\\operator",
+        EXPECT_EQ(users, (std::vector<std::string>{"VISTA01 NORDVAL\\kwalker", "VISTA01 VISTA01\\Administrator",
+                                                   "VISTA01 VISTA01\\operator", "WS-XP01 NORDVAL\\sdubois",
                                                    "WS-XP01 WS-XP01\\Administrator"}));
         for (const auto& line : application.lines) {
             EXPECT_EQ(line->wantedValue, "A:1");
             EXPECT_EQ(line->pending, 1);
         }
+    }
+    queue.shutdown();
+}
+
+// The program's own listings go to the head of the queue: with hundreds of lines waiting, the
+// theme list still fills at once.
+TEST(BrowserOnLab, ThemeListingGoesAheadOfAFullQueue) {
+    CListeOption actions;
+    actions.addCatalogRecord(101, NotApplied, 1101, 2101, "All versions", AllUsers, 11, 34, 1,
+                             "HKEY_LOCAL_MACHINE\\X", "V", 4, "1", "0");
+    TempLabFolder folder;
+    std::string error;
+    auto platform = platform::lab::openOrCreateDemoLab(folder.path + "/lab.db", "ADMINPC", &error);
+    ASSERT_TRUE(platform) << error;
+    engine::Engine engine(*platform, actions, "ADMINPC");
+    std::atomic<int> ended{0};
+    engine::JobQueue queue([&engine](const engine::JobPtr& job) { engine.runJob(job); });
+    // 240 lines of 300 ms each, 40 at a time: the queue needs 1.8 s to drain.
+    for (int i = 0; i < 240; ++i) {
+        engine::Job line;
+        line.type = engine::JobApplyLine;
+        line.work = [&ended](engine::Job&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ++ended;
+        };
+        queue.enqueue(line);
+    }
+    WorkspaceContext context;
+    context.actions = &actions;
+    context.catalogString = [](int n) { return "Text " + std::to_string(n); };
+    context.jobs = &queue;
+    {
+        CDialogPrincip browser(context);
+        browser.initialise();
+        ASSERT_TRUE(harness::waitFor([&] { return browser.rows().size() == 1; }, 10000));
+        // Listed before even half the lines have ended (a queued listing waits for all 240).
+        EXPECT_LT(ended.load(), 120);
     }
     queue.shutdown();
 }

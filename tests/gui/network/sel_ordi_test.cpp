@@ -174,10 +174,10 @@ TEST(SelOrdi, ADomainOffersItsNtComputersThenTheControllersOtherAccounts) {
         const char* accounts;  // picture 5, from the controller
     } cases[] = {
         {"Windows XP, Windows VISTA", false, "CONSOLE,DC1,NT4WS,SRV2K,VISTA1", "HIDDEN,LAPTOP1"},
-        // NT4WS has no OS name and passes every filter; the computers filtered out of the browse
-        // list come back as accounts, W98 (not NT) never does.
-        {"Windows XP, Windows VISTA", true, "CONSOLE,NT4WS,VISTA1", "DC1,HIDDEN,LAPTOP1,SRV2K"},
-        {"Windows 2003", true, "DC1,NT4WS", "CONSOLE,HIDDEN,LAPTOP1,SRV2K,VISTA1"},
+        // NT4WS is "Windows NT": only a list naming it keeps it; the computers filtered out of
+        // the browse list come back as accounts, W98 (not NT) never does.
+        {"Windows XP, Windows VISTA", true, "CONSOLE,VISTA1", "DC1,HIDDEN,LAPTOP1,NT4WS,SRV2K"},
+        {"Windows 2003", true, "DC1", "CONSOLE,HIDDEN,LAPTOP1,NT4WS,SRV2K,VISTA1"},
         {"Windows 2000, Windows NT", true, "NT4WS,SRV2K", "CONSOLE,DC1,HIDDEN,LAPTOP1,VISTA1"},
     };
     NetworkFixture f;

@@ -28,11 +28,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Catalog actions whose systems hold what Samba reports (platform 500, version 6.1 of a server
-// type: a text no row of the table gives, which every action accepts).
+// Samba reports a Unix server: "Samba", which only actions for all versions name. Catalog
+// actions for all versions, and a personal one of free data on the key of catalog action 363
+// (which names Windows versions only).
 constexpr int kToggle = 158;     // Enable/Disable, HKLM ...\Policies\System DontDisplayLastUserName, DWORD 1 / 0
 constexpr int kNumber = 386;     // number 0 .. 4294967295, HKLM ...\Control\Print FastPrintWaitTimeout, DWORD
-constexpr int kFreeText = 363;   // free data, HKLM ...\WindowsUpdate TargetGroup, string
+constexpr int kWindowsOnly = 363;  // free data, HKLM ...\WindowsUpdate TargetGroup, string, Windows 2000 to Vista
+constexpr int kFreeText = 8001;  // the same value, personal, all versions
 
 // What `net rpc registry getvalue` says of a value: "REG_DWORD 5", or "absent".
 std::string netValue(const PeersEnv& env, const Peer& peer, const ActionRecord& a) {
@@ -133,6 +135,14 @@ protected:
         env_ = new PeersEnv(PeersEnv::load());
         actions_ = new CListeOption;
         loadCatalog(CATALOG_LIBRARY_PATH, env_->dir + "/no-config", actions_);
+        if (const ActionRecord* windowsOnly = actions_->find(kWindowsOnly)) {
+            ActionData mine = *windowsOnly;
+            mine.id = kFreeText;
+            mine.osText = "All versions";
+            mine.title = "Update target group";
+            mine.display = 1;
+            actions_->addPersonal(mine, NotApplied);
+        }
     }
     static void TearDownTestSuite() {
         delete actions_;
@@ -212,6 +222,17 @@ protected:
 
 PeersEnv* SmbEnginePeers::env_ = nullptr;
 CListeOption* SmbEnginePeers::actions_ = nullptr;
+
+// A Samba server is named for what it is, so that actions written for Windows versions only
+// are not applied to it.
+TEST_F(SmbEnginePeers, ActionsForWindowsVersionsOnlyAreNotAppliedToSamba) {
+    const auto lines = applyEverywhere({{kWindowsOnly, "group"}});
+    ASSERT_EQ(lines.size(), env_->peers.size());
+    for (const auto& l : lines) {
+        EXPECT_EQ(l->oldValue, "Not searched");
+        EXPECT_EQ(l->result, "This action does not apply to the OS: \"Samba\"");
+    }
+}
 
 TEST_F(SmbEnginePeers, ApplyCheckAndRestoreOnEveryServer) {
     struct Case {

@@ -149,7 +149,7 @@ TEST_F(CatalogTest, FullyGivenRowsAreExact) {
         {101, 2, 11, 1, R"(HKEY_CURRENT_USER\Control Panel\Desktop)", "ScreenSaverIsSecure", 4,
          "1", "0", "Windows XP, Windows 2003, Windows 2000, Windows NT"},
         {102, 1, 30, 1, R"(HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\USBSTOR)",
-         "Start", 4, "3", "4", "Windows VISTA, Windows XP, Windws 2003"},
+         "Start", 4, "3", "4", "Windows VISTA, Windows XP, Windows 2003"},
         {103, 3, 7, 1, R"(HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Policies\Explorer)",
          "NoViewContextMenu", 4, "1", "0", "All versions"},
         {156, 1, 11, 1, R"(HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\Winlogon)",

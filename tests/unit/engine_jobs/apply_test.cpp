@@ -111,7 +111,7 @@ TEST_F(ApplyTest, OldValueIsReadBeforeTheChange) {
         {t::kMachineToggle, "5", "A:1", "5", "1"},
         {t::kMachineToggle, "5", "7", "5", "7"},                     // any other text is written as it is
         {t::kMachineToggle, nullptr, "Not configured", "Not configured", nullptr},  // already absent
-        {t::kFreeData, "", "hello", "Not configured", "hello"},
+        {t::kFreeData, "", "hello", "hex(1):00", "hello"},          // an empty value that is there
         {t::kFreeData, "old", "A:1", "old", "A:1"},                 // markers mean nothing to other types
         {t::kSameData, "1", "A:1", "A:0", "1"},                     // disable data is tested first
     };
@@ -138,6 +138,82 @@ TEST_F(ApplyTest, OldValueIsReadBeforeTheChange) {
         else
             EXPECT_EQ(rc, platform::err::FileNotFound);
     }
+}
+
+// A change then its restore give back the value exactly as it was, whatever its type, size or
+// content: the restore line takes the recorded old value as its wanted value, as the windows
+// make it.
+TEST_F(ApplyTest, ARestorePutsBackTheExactTypeAndBytes) {
+    namespace reg = platform::reg;
+    const struct {
+        const char* name;
+        int action;
+        RawValue stored;
+    } cases[] = {
+        {"long string", t::kFreeData, {reg::Sz, std::string(300, 'L') + '\0'}},
+        {"3000-byte binary", t::kFreeData, {reg::Binary, std::string(3000, '\x5A')}},
+        {"1-byte binary", t::kFreeData, {reg::Binary, std::string(1, '\x7F')}},
+        {"multi-string", t::kFreeData, {reg::MultiSz, std::string("first\0second\0\0", 14)}},
+        {"expandable string", t::kFreeData, {reg::ExpandSz, std::string("%SystemRoot%\\x\0", 15)}},
+        {"empty string", t::kFreeData, {reg::Sz, std::string(1, '\0')}},
+        {"string in a double-word action", t::kMachineToggle, {reg::Sz, std::string("1\0", 2)}},
+    };
+    const std::string subKey = splitKeyPath(t::kMachineKey).subKey;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ActionRecord& a = *actions.find(c.action);
+        std::string error;
+        ASSERT_TRUE(lab->setValue("PC1", t::kMachineKey, a.valueName, c.stored.type, c.stored.bytes, &error)) << error;
+
+        auto changed = line(c.action, "PC1", "203", c.action == t::kFreeData ? "new text" : "A:0");
+        apply(changed);
+        ASSERT_EQ(changed->result, "Successful");
+        auto restore = line(c.action, "PC1", "203", changed->oldValue.c_str());
+        restore->restore = 1;
+        apply(restore);
+        EXPECT_EQ(restore->result, "Successful");
+
+        HKey root;
+        ASSERT_EQ(engine->registry().connectRoot("PC1", platform::HKeyLocalMachine, &root), 0);
+        RawValue after;
+        EXPECT_EQ(engine->registry().readValue(root, subKey, a.valueName, kMaxRecordedValue, &after), 0);
+        engine->registry().closeRoot(root);
+        EXPECT_EQ(after.type, c.stored.type);
+        EXPECT_EQ(after.bytes, c.stored.bytes);
+    }
+}
+
+// A value that is there but cannot be recorded is never changed: its restore could not put it
+// back (it would delete it).
+TEST_F(ApplyTest, AValueThatCannotBeRecordedIsLeftUnchanged) {
+    namespace reg = platform::reg;
+    const ActionRecord& a = *actions.find(t::kFreeData);
+    const std::string huge(kMaxRecordedValue + 1, 'h');
+    std::string error;
+    ASSERT_TRUE(lab->setValue("PC1", t::kMachineKey, a.valueName, reg::Binary, huge, &error)) << error;
+    auto l = line(t::kFreeData, "PC1", "203", "new text");
+    const auto m = apply(l);
+    EXPECT_EQ(numbers(m).back(), 1127);
+    EXPECT_EQ(l->stepText, "Retrieving the value: failure");
+    EXPECT_NE(l->result.find("cannot be recorded"), std::string::npos) << l->result;
+    HKey root;
+    ASSERT_EQ(engine->registry().connectRoot("PC1", platform::HKeyLocalMachine, &root), 0);
+    RawValue after;
+    EXPECT_EQ(engine->registry().readValue(root, splitKeyPath(t::kMachineKey).subKey, a.valueName, huge.size(),
+                                           &after),
+              0);
+    engine->registry().closeRoot(root);
+    EXPECT_EQ(after.bytes, huge);
+}
+
+// Once the program asks the lines to stop, a line ends before its next step and changes nothing.
+TEST_F(ApplyTest, AStoppedLineEndsBeforeTheChange) {
+    engine->requestStop();
+    auto l = line(t::kMachineToggle, "PC1", "203", "A:1");
+    const auto m = apply(l);
+    EXPECT_EQ(numbers(m), (std::vector<int>{1126, 1127}));  // the OS test, then the end
+    EXPECT_EQ(l->result, "Stopped before the change: the program was closing.");
+    EXPECT_FALSE(keyExists("PC1", t::kMachineKey));
 }
 
 TEST_F(ApplyTest, AnExistingValueGivesEveryStepAndOneOldValueMessage) {

@@ -119,10 +119,10 @@ TEST_F(CheckTest, NumbersAndFreeDataReadAsTheyAre) {
     EXPECT_EQ(check(t::kFreeData, "PC1", "All users"), "text");
 }
 
-TEST_F(CheckTest, AMissingKeyIsCreatedAndReadsNotConfigured) {
+TEST_F(CheckTest, AMissingKeyReadsNotConfiguredAndIsNotCreated) {
     EXPECT_FALSE(keyExists("PC1", t::kMachineKey));
     EXPECT_EQ(check(t::kMachineToggle, "PC1", "All users"), "Not configured");
-    EXPECT_TRUE(keyExists("PC1", t::kMachineKey));
+    EXPECT_FALSE(keyExists("PC1", t::kMachineKey));
 }
 
 TEST_F(CheckTest, UsersAndComputersThatCannotBeRead) {
@@ -193,8 +193,8 @@ TEST_F(CheckTest, LoggedAndAllUsersGiveOneEntryEachInOrder) {
 }
 
 TEST_F(CheckTest, EntriesForActionsThatAreNotRead) {
-    logon("PC1", "TESTDOM\\bob");  // nobody the computer knows
-    const auto m = runCheck("PC1", joined({"9999", "504", "503", "501"}), joined({"203", "203", "164,231", "PC1\\carol"}));
+    logon("PC1", "TESTDOM\\bob");  // a domain user, and no guest
+    const auto m = runCheck("PC1", joined({"9999", "504", "503", "501"}), joined({"203", "203", "164,232", "PC1\\carol"}));
     ASSERT_EQ(numbers(m), (std::vector<int>{1132, 1132, 1132, 1132, 1135}));
     EXPECT_EQ(m[0].entry.user, "Action undefined");
     EXPECT_EQ(m[0].entry.stateText, "Action undefined");

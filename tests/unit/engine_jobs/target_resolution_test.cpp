@@ -23,19 +23,40 @@ TEST(TargetResolutionTest, OsTextFollowsServerFlagsAndVersion) {
         {wks, 5, 0, "Windows 2000"},
         {wks | sv::DomainBakCtrl, 4, 0, "Windows NT 4 Server"},
         {wks | sv::ServerNt, 3, 51, "Windows NT 3.x Server"},
-        {wks | sv::DomainCtrl, 5, 1, ""},     // a controller on a workstation version
-        {wks | sv::ServerNt, 6, 0, ""},       // a server of a later version
+        {wks | sv::DomainCtrl, 5, 1, "Unknown system (version 5.1)"},  // a controller on a workstation version
         {wks, 5, 1, "Windows XP"},
         {wks, 6, 0, "Windows VISTA"},
-        {wks, 6, 1, ""},
-        {wks, 4, 0, ""},                      // an NT 4 workstation
+        {wks, 4, 0, "Windows NT"},            // an NT 4 workstation
         {wks, 0x10 | 5, 1, "Windows XP"},     // flag bits above the major version are ignored
+        {wks | sv::ServerNt, 6, 0, "Windows Server 2008"},
+        {wks, 6, 1, "Windows 7"},
+        {wks | sv::DomainCtrl | sv::ServerNt, 6, 1, "Windows Server 2008 R2"},
+        {wks, 6, 2, "Windows 8"},
+        {wks | sv::ServerNt, 6, 2, "Windows Server 2012"},
+        {wks, 6, 3, "Windows 8.1"},
+        {wks | sv::ServerNt, 6, 3, "Windows Server 2012 R2"},
+        {wks, 6, 4, "Unknown system (version 6.4)"},
+        {wks, 10, 0, "Windows 10 or 11"},     // no build number
+        {wks | sv::ServerNt, 10, 0, "Windows Server 2016 or later"},
+        {wks | sv::ServerUnix | sv::ServerNt, 6, 1, "Samba"},
+        {sv::Workstation | sv::Server | sv::Windows, 4, 10, "Windows 95, 98 or Me"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(osTextOf(c.type, c.major, c.minor), c.text) << std::hex << c.type << " " << c.major << "." << c.minor;
+    const struct {
+        bool server;
+        std::uint32_t build;
+        const char* text;
+    } builds[] = {
+        {false, 10240, "Windows 10"}, {false, 19045, "Windows 10"}, {false, 22000, "Windows 11"},
+        {false, 26100, "Windows 11"}, {true, 14393, "Windows Server 2016"}, {true, 17763, "Windows Server 2019"},
+        {true, 20348, "Windows Server 2022"}, {true, 26100, "Windows Server 2025"},
+    };
+    for (const auto& b : builds)
+        EXPECT_EQ(osTextOf(wks | (b.server ? sv::ServerNt : 0), 10, 0, b.build), b.text) << b.build;
 }
 
-TEST(TargetResolutionTest, OsMatchingIsASubstringTest) {
+TEST(TargetResolutionTest, OsMatchingComparesWholeItems) {
     struct Case {
         const char* actionOs;
         const char* computerOs;
@@ -46,7 +67,12 @@ TEST(TargetResolutionTest, OsMatchingIsASubstringTest) {
         {"Windows VISTA", "Windows XP", false},
         {"Windows VISTA, Windows XP, Windows 2003, Windows 2000, Windows NT", "Windows NT 4 Server", false},
         {"All versions", "Windows NT 4 Server", true},
-        {"Windows VISTA", "", true},  // a computer of an unknown version matches every action
+        {"Windows VISTA", "Unknown system (version 6.4)", false},  // only actions for all versions
+        {"All versions", "Unknown system (version 6.4)", true},
+        {"Windows VISTA, Windows XP", "Samba", false},
+        {"Windows Server 2008 R2", "Windows Server 2008", false},
+        {"Windows 8.1,Windows 7", "Windows 8", false},
+        {"Windows 8.1,Windows 7", "Windows 7", true},
         {"windows xp", "Windows XP", false},
     };
     for (const auto& c : cases) {
@@ -115,6 +141,16 @@ TEST(TargetResolutionTest, TargetKeyPathRedirectsUserKeysForAllUsers) {
 class TargetResolverTest : public calimor::testing::EngineTest {};
 
 TEST_F(TargetResolverTest, IdentifiesTheOsOfLabComputers) {
+    // Version 10 is told apart by the build number in the computer's registry.
+    const std::uint32_t wks = sv::Workstation | sv::Server | sv::Nt;
+    std::string error;
+    for (auto computer : {calimor::testing::testComputer("WIN11", wks, 10, 0),
+                          calimor::testing::testComputer("SRV2019", wks | sv::ServerNt, 10, 0),
+                          calimor::testing::testComputer("NOBUILD", wks, 10, 0)})
+        ASSERT_TRUE(lab->addComputer(computer, &error)) << error;
+    const std::string currentVersion = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+    setValue("WIN11", currentVersion, "CurrentBuildNumber", platform::reg::Sz, "22631");
+    setValue("SRV2019", currentVersion, "CurrentBuildNumber", platform::reg::Sz, "17763");
     struct Case {
         const char* computer;
         int rc;
@@ -123,6 +159,8 @@ TEST_F(TargetResolverTest, IdentifiesTheOsOfLabComputers) {
     const Case cases[] = {
         {"PC1", 0, "Windows XP"},     {"\\\\PC1", 0, "Windows XP"}, {"DC1", 0, "Windows 2003"},
         {"NOREG", 0, "Windows VISTA"}, {"OFFPC", 53, ""},            {"NOSUCHPC", 53, ""},
+        {"WIN11", 0, "Windows 11"},    {"SRV2019", 0, "Windows Server 2019"},
+        {"NOBUILD", 0, "Windows 10 or 11"},
     };
     for (const auto& c : cases) {
         std::string os = "stale";
@@ -134,7 +172,7 @@ TEST_F(TargetResolverTest, IdentifiesTheOsOfLabComputers) {
 TEST_F(TargetResolverTest, LoggedUsersKeepsTheChosenGroupsOnce) {
     logon("PC1", "PC1\\Administrator");
     logon("PC1", "PC1\\carol");
-    logon("PC1", "TESTDOM\\bob");  // a domain account the computer does not know
+    logon("PC1", "TESTDOM\\bob");  // a domain user: the computer does not know it, its domain does
     logon("PC1", "PC1\\visitor");
     logon("PC1", "PC1\\carol");    // a second session of the same account
     struct Case {
@@ -143,9 +181,9 @@ TEST_F(TargetResolverTest, LoggedUsersKeepsTheChosenGroupsOnce) {
     };
     const Case cases[] = {
         {"164,230", "PC1\\Administrator"},
-        {"164,231", "PC1\\carol"},
+        {"164,231", "PC1\\carol,TESTDOM\\bob"},
         {"164,232", "PC1\\visitor"},
-        {"164,230,231,232", "PC1\\Administrator,PC1\\carol,PC1\\visitor"},
+        {"164,230,231,232", "PC1\\Administrator,PC1\\carol,TESTDOM\\bob,PC1\\visitor"},
         {"164", "No open session"},
         {"203,164,232,230", "PC1\\Administrator,PC1\\visitor"},
     };
