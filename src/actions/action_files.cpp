@@ -15,8 +15,15 @@ constexpr int kPersonalFieldCount = 14;
 
 }  // namespace
 
-void CListeOption::writeStates(const std::string& path) const {
+void CListeOption::writeStates(const std::string& path, bool keepUnlisted) const {
     std::string content;
+    if (keepUnlisted) {
+        forEachLine(path, [&](std::string_view line) {
+            if (line.empty() || find(plainDecimal(line.substr(0, line.find('#'))))) return;
+            content.append(line);
+            content += "\r\n";
+        });
+    }
     char buffer[32];
     for (const ActionRecord& r : *this) {
         const int state = r.state;

@@ -72,8 +72,10 @@ public:
     void buildView(CListeOption& target, int osIndex, int viewKind) const;
     void clear();
 
-    // State file: one "%d#%d" line per record whose state is not 63.
-    void writeStates(const std::string& path) const;
+    // State file: one "%d#%d" line per record whose state is not 63. With `keepUnlisted`
+    // (the run could not load every action: the catalog library was missing) the lines of
+    // the file for actions that have no record here are kept as they were.
+    void writeStates(const std::string& path, bool keepUnlisted = false) const;
     void readStates(const std::string& path);
     // Personal actions file: one line of 14 ";" fields per personal record.
     void writePersonal(const std::string& path) const;

@@ -484,16 +484,32 @@ void CMainFrame::saveProfile() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->ignore();
+        return;
+    }
+    if (!closed_ && closeGuard_) {
+        closing_ = true;
+        const bool mayClose = closeGuard_();
+        closing_ = false;
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
+    }
     if (!closed_) {
         closed_ = true;
         const std::string& config = values_.configFolder;
         if (!config.empty()) {
-            actions_.writeStates(values_.stateFilePath());
+            // Without the catalog library the built-in actions were not loaded: what the files
+            // hold of them is kept for the next run.
+            const bool partial = !catalog_.loaded();
+            actions_.writeStates(values_.stateFilePath(), partial);
             writeViewPositions(config + "/View_pos.ini", collectLayout());
             writeOpenSelections(config + "/Select_Sav.ini",
                                 openSelections_ ? openSelections_()
                                                 : std::vector<const LineList*>{},
-                                actions_);
+                                actions_, partial);
             actions_.writePersonal(values_.personalFilePath());
             writeConf(config + "/conf.ini", updateSettings_);
         }

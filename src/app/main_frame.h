@@ -107,6 +107,12 @@ public:
     void setShutdownRunner(std::function<void()> runner);
     void setUpdateRunner(std::function<void(int mode)> runner);
     void setHelpOpener(HelpOpener opener) { helpOpener_ = std::move(opener); }
+    // Asked when the frame is about to close, before anything is saved: false keeps the frame
+    // open. It may run its own event loop (waiting for work to end); a close asked meanwhile
+    // is ignored.
+    void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
+    // The engine of the network in use (null without a network).
+    engine::Engine* engine() const { return engine_.get(); }
     // The network in use, shown in the status bar.
     void setNetworkText(const QString& text);
 
@@ -165,7 +171,9 @@ private:
     std::function<void()> shutdownRunner_;
     std::function<void(int)> updateRunner_;
     HelpOpener helpOpener_;
+    std::function<bool()> closeGuard_;
     bool closed_ = false;
+    bool closing_ = false;  // the close guard is running
 };
 
 }  // namespace calimor

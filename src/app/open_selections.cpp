@@ -10,7 +10,7 @@
 namespace calimor {
 
 void writeOpenSelections(const std::string& path, const std::vector<const LineList*>& tabs,
-                         const CListeOption& actions) {
+                         const CListeOption& actions, bool keepUnlisted) {
     if (tabs.empty()) {
         std::remove(path.c_str());
         return;
@@ -19,7 +19,7 @@ void writeOpenSelections(const std::string& path, const std::vector<const LineLi
     for (const LineList* tab : tabs) {
         content += "<Select>\r\n";
         for (const auto& line : *tab)
-            if (actions.find(line->actionId)) content += formatSelectionLine(*line);
+            if (keepUnlisted || actions.find(line->actionId)) content += formatSelectionLine(*line);
     }
     writeFileAtomically(path, content);
 }

@@ -1,15 +1,28 @@
 #include "app/tool_windows.h"
 
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+#include <algorithm>
+
 #include "app/main_frame.h"
+#include "engine/engine.h"
 #include "engine/job_queue.h"
+#include "resources/main_strings.h"
 #include "workspace/application_window.h"
 #include "workspace/browser_window.h"
 #include "workspace/check_window.h"
 #include "workspace/dialog_sec.h"
 #include "workspace/log_window.h"
+#include "workspace/messages.h"
 #include "workspace/view_positions.h"
 
 namespace calimor {
+namespace {
+
+QString text(int number) { return QString::fromStdString(mainString(number)); }
+
+}  // namespace
 
 ToolWindows* ToolWindows::install(CMainFrame& frame) {
     if (ToolWindows* existing = of(frame)) return existing;
@@ -45,6 +58,7 @@ ToolWindows::ToolWindows(CMainFrame& frame) : QObject(&frame), frame_(frame) {
         if (auto* window = qobject_cast<CDialogVerifOption*>(frame_.toolWindow(ToolWindow::Check)))
             window->contributeLayout(layout);
     });
+    frame.setCloseGuard([this] { return finishRunningLines(); });
     if (CDialogPrincip* browser = frame.browser()) {
         browser->setApplicationTarget(this);
         browser->setCheckTarget(this);
@@ -57,6 +71,61 @@ ToolWindows::ToolWindows(CMainFrame& frame) : QObject(&frame), frame_(frame) {
 
 ToolWindows::~ToolWindows() {
     if (idleQueue_) idleQueue_->shutdown();
+}
+
+bool ToolWindows::finishRunningLines() {
+    auto* window = qobject_cast<CDialogAppliqOption*>(frame_.toolWindow(ToolWindow::Application));
+    if (!window || window->runningCount() == 0) return true;
+
+    const QMessageBox::StandardButton answer = Messages::show(
+        &frame_, QMessageBox::Warning, Messages::warningCaption(),
+        text(str::LinesStillRunning).replace("%s", QString::number(window->runningCount())),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+        {{QMessageBox::Yes, text(str::WaitButton)}, {QMessageBox::No, text(str::StopButton)}});
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No) return false;
+
+    bool stopped = false;
+    auto stop = [&] {
+        if (stopped) return;
+        stopped = true;
+        if (engine::Engine* engine = frame_.engine()) engine->requestStop();
+        window->stopWaitingLines();
+    };
+    if (answer == QMessageBox::No) stop();
+
+    // The lines end on their own threads; their last messages reach the window (which logs
+    // them) through this loop, while the frame stays painted and the user can still stop.
+    QProgressDialog progress(&frame_);
+    progress.setObjectName("closingProgress");
+    progress.setWindowTitle(frame_.windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButtonText(text(str::StopButton).remove('&'));
+    progress.setMinimumDuration(0);
+    progress.setRange(0, window->runningCount());
+    QEventLoop loop;
+    QTimer poll;
+    auto update = [&] {
+        const int running = window->runningCount();
+        if (running == 0) {
+            loop.quit();
+            return;
+        }
+        progress.setLabelText(text(str::WaitingForLines).replace("%s", QString::number(running)));
+        progress.setValue(std::max(0, progress.maximum() - running));
+    };
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+        stop();
+        progress.setCancelButton(nullptr);  // stopped: only waiting is left
+        progress.show();
+    });
+    QObject::connect(&poll, &QTimer::timeout, &loop, update);
+    poll.start(50);
+    update();
+    if (window->runningCount() > 0) {
+        progress.show();
+        loop.exec();
+    }
+    return true;
 }
 
 std::string ToolWindows::logFile() const {

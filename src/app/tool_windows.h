@@ -45,6 +45,9 @@ public:
 private:
     explicit ToolWindows(CMainFrame& frame);
     std::string logFile() const;
+    // Before the frame closes: lines still being applied are waited for or stopped, as the
+    // user chooses, so that every line that reached a computer is logged. False: stay open.
+    bool finishRunningLines();
 
     CMainFrame& frame_;
     LineList applicationLines_;

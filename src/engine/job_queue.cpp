@@ -135,6 +135,24 @@ void JobQueue::waitIdle() {
     idle_.wait(lock, [this] { return (waiting_.empty() || stopping_) && running_.empty(); });
 }
 
+std::vector<JobPtr> JobQueue::dropWaiting(const std::function<bool(const Job&)>& which) {
+    std::vector<JobPtr> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            if (which(**it)) {
+                dropped.push_back(*it);
+                it = waiting_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        stats_.waiting = int(waiting_.size());
+    }
+    idle_.notify_all();
+    return dropped;
+}
+
 void JobQueue::shutdown() {
     {
         std::lock_guard lock(mutex_);

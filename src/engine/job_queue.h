@@ -58,6 +58,10 @@ public:
     JobPtr enqueue(const Job& job);
     JobPtr enqueueFirst(const Job& job);
 
+    // Takes the waiting jobs that `which` chooses out of the queue, unrun, and gives them back
+    // in queue order (running jobs are not touched).
+    std::vector<JobPtr> dropWaiting(const std::function<bool(const Job&)>& which);
+
     // Waits until no job waits and none runs.
     void waitIdle();
     // Drops the waiting jobs, waits for the running ones and joins every thread. Idempotent.

@@ -173,6 +173,21 @@ void CDialogAppliqOption::startPending() {
     }
 }
 
+int CDialogAppliqOption::stopWaitingLines() {
+    const std::vector<engine::JobPtr> dropped =
+        queue_.dropWaiting([sink = sink_.get()](const engine::Job& job) { return job.window.get() == sink; });
+    const QString notStarted = text(str::LineNotStarted);
+    for (const engine::JobPtr& job : dropped) {
+        if (running_ > 0) --running_;
+        if (!job->line) continue;
+        job->line->running = 0;
+        const int row = rowOfLine(job->lineKey, job->line.get());
+        if (row < 0) continue;
+        cellput::progress(grid_->cells()->item(row, ColProgress), progressCell(100, notStarted, true));
+    }
+    return int(dropped.size());
+}
+
 // --- the engine's messages --------------------------------------------------------------------
 
 bool CDialogAppliqOption::event(QEvent* event) {

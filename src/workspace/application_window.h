@@ -60,7 +60,12 @@ public:
     void contributeLayout(WorkspaceLayout& layout) const;
 
     // Lines started and not ended yet, as this window knows them.
+    // Lines started and not ended yet (waiting in the queue or being applied).
     int runningCount() const { return running_; }
+    // The program is closing: the lines still waiting in the queue are taken out unrun (they
+    // reached no computer, so they are not logged) and shown as not started. Gives their
+    // count. The lines being applied go on to their end, each logged as usual.
+    int stopWaitingLines();
 
     // GridOwner
     void apply() override { reapplySelected(); }

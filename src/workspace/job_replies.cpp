@@ -12,7 +12,9 @@ JobReplies::~JobReplies() { sink_->detach(); }
 
 engine::JobPtr JobReplies::send(engine::Job job, int lastMessage, Handler handler) {
     job.window = sink_;
-    engine::JobPtr queued = queue_.enqueue(job);
+    // A window's own listings go ahead of the lines waiting in the queue, so that a long
+    // application never holds back what the user is looking at.
+    engine::JobPtr queued = queue_.enqueueFirst(job);
     if (queued) handlers_[queued.get()] = Pending{lastMessage, std::move(handler)};
     return queued;
 }

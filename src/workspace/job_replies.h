@@ -26,8 +26,8 @@ public:
     JobReplies(engine::JobQueue& queue, QObject* parent = nullptr);
     ~JobReplies() override;
 
-    // Queues `job` (its messages come here) and returns the queue's copy; null when the queue
-    // is stopping.
+    // Queues `job` at the head of the queue (its messages come here) and returns the queue's
+    // copy; null when the queue is stopping.
     engine::JobPtr send(engine::Job job, int lastMessage, Handler handler);
     int waiting() const { return static_cast<int>(handlers_.size()); }
 

@@ -1,5 +1,6 @@
 #include "workspace/messages.h"
 
+#include <QAbstractButton>
 #include <QQueue>
 
 #include "resources/main_strings.h"
@@ -30,13 +31,16 @@ QString Messages::warningCaption() { return text(str::Warning); }
 QMessageBox::StandardButton Messages::show(QWidget* parent, QMessageBox::Icon icon,
                                            const QString& caption, const QString& body,
                                            QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton) {
+                                           QMessageBox::StandardButton defaultButton,
+                                           const ButtonLabels& labels) {
     Asked entry{body, caption, icon, buttons, QMessageBox::NoButton};
     if (!answers().isEmpty()) {
         entry.answer = answers().dequeue();
     } else {
         QMessageBox box(icon, caption, body, buttons, parent);
         box.setDefaultButton(defaultButton);
+        for (const auto& [button, label] : labels)
+            if (QAbstractButton* b = box.button(button)) b->setText(label);
         const int result = box.exec();
         entry.answer = static_cast<QMessageBox::StandardButton>(result);
         // Closing the box with Escape or the title bar gives its escape button.

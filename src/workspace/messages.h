@@ -30,11 +30,13 @@ public:
     static bool confirm(QWidget* parent, const QString& text);
     // Information icon, OK; the caption defaults to the program's "Information".
     static void information(QWidget* parent, const QString& text, const QString& caption = {});
-    // Any other box.
+    // Any other box; `labels` names buttons other than by their standard texts.
+    using ButtonLabels = QList<QPair<QMessageBox::StandardButton, QString>>;
     static QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon,
                                             const QString& caption, const QString& text,
                                             QMessageBox::StandardButtons buttons,
-                                            QMessageBox::StandardButton defaultButton);
+                                            QMessageBox::StandardButton defaultButton,
+                                            const ButtonLabels& labels = {});
 
     static QString errorCaption();
     static QString warningCaption();

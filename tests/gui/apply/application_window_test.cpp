@@ -1,5 +1,6 @@
 #include <QToolBar>
 #include <map>
+#include <set>
 
 #include "actions/text_file.h"
 
@@ -219,6 +220,86 @@ TEST_F(ApplicationWindowTest, DeleteAndClearWhileLinesRun) {
     // Every line that ended is in the log, deleted rows included.
     EXPECT_EQ(logLines().size(), 5u);
     EXPECT_FALSE(harness::triggerCommand(window(), kApply));  // nothing selected
+}
+
+// Closing the program while lines run: the user is told how many run and chooses to wait or to
+// stop; either way every line that reached a computer is in the log before the frame closes.
+class ClosingWhileLinesRun : public ApplicationWindowTest {
+protected:
+    // Computers that answer slowly, with a line of the toggle on each.
+    void startSlowLines(int count) {
+        std::string error;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "SLOW" + std::to_string(i);
+            auto slow = testing::testComputer(name.c_str(), platform::sv::Workstation | platform::sv::Server |
+                                                                platform::sv::Nt, 5, 1);
+            slow.latencyMs = 150;
+            ASSERT_TRUE(lab->addComputer(slow, &error)) << error;
+            addLine(kToggle, name, "203", "A:1");
+        }
+        tools->showAndStartPending();
+        ASSERT_EQ(window()->runningCount(), count);
+    }
+    // The computers whose value was changed, and the computers of the log's lines.
+    std::set<std::string> changedComputers(int count) {
+        std::set<std::string> changed;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "SLOW" + std::to_string(i);
+            int rc = 0;
+            if (labValue(name.c_str(), kMachineKey, "Toggle", &rc) == "1" && rc == 0) changed.insert(name);
+        }
+        return changed;
+    }
+    std::set<std::string> loggedComputers() {
+        std::set<std::string> logged;
+        for (const std::string& line : logLines()) {
+            const auto fields = splitFields(line, 10);
+            if (fields.size() > 4) logged.insert(std::string(fields[4]));
+        }
+        return logged;
+    }
+};
+
+TEST_F(ClosingWhileLinesRun, WaitingLogsEveryLine) {
+    startSlowLines(4);
+    Messages::setNextAnswer(QMessageBox::Yes);  // wait
+    frame->close();
+    ASSERT_EQ(Messages::asked().size(), 1);
+    EXPECT_EQ(Messages::asked()[0].text.left(38), "4 lines are still being applied.\r\n\r\nWa");
+    EXPECT_EQ(window()->runningCount(), 0);
+    EXPECT_EQ(changedComputers(4).size(), 4u);
+    EXPECT_EQ(loggedComputers(), changedComputers(4));
+    for (const std::string& line : logLines()) EXPECT_NE(line.find(";Successful;1"), std::string::npos) << line;
+    EXPECT_TRUE(fileExistsForTest(values.stateFilePath()));  // then the frame saved and closed
+}
+
+TEST_F(ClosingWhileLinesRun, StoppingStartsNoNewLineAndLogsEveryChange) {
+    // More lines than run at once: some still wait in the queue when the user stops.
+    startSlowLines(48);
+    Messages::setNextAnswer(QMessageBox::No);  // stop
+    frame->close();
+    EXPECT_EQ(window()->runningCount(), 0);
+    const std::set<std::string> changed = changedComputers(48);
+    const std::set<std::string> logged = loggedComputers();
+    // Every changed computer is logged; the lines that never started changed nothing.
+    for (const std::string& computer : changed) EXPECT_TRUE(logged.count(computer)) << computer;
+    EXPECT_LE(logged.size(), 40u);
+    EXPECT_LT(changed.size(), 48u);
+    tools->queue().waitIdle();
+    EXPECT_EQ(changedComputers(48), changed) << "a line went on after the close";
+}
+
+TEST_F(ClosingWhileLinesRun, CancelKeepsTheProgramOpen) {
+    frame->show();
+    startSlowLines(2);
+    Messages::setNextAnswer(QMessageBox::Cancel);
+    frame->close();
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(waitForLines());
+    EXPECT_EQ(loggedComputers().size(), 2u);
+    frame->close();  // nothing runs: no question
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(Messages::asked().size(), 1);
 }
 
 // A line whose action is unknown stays pending without a row; started lines are not started

@@ -70,6 +70,7 @@ TEST_F(FrameTest, CloseSequenceWritesEveryFile) {
 }
 
 TEST_F(FrameTest, OpenSelectionsComeBackInTheBottomPaneAndGoBackAtClose) {
+    std::filesystem::copy_file(FAKE_CATALOG, values_.catalogPath(), std::filesystem::copy_options::overwrite_existing);
     writeBytes(values_.personalFilePath(), "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
     writeBytes(config("Select_Sav.ini"),
                "d0;8001;0;0;PC0;203;A:1\r\n"  // before any selection: dropped
@@ -80,11 +81,40 @@ TEST_F(FrameTest, OpenSelectionsComeBackInTheBottomPaneAndGoBackAtClose) {
         EXPECT_EQ(frame->bottomView()->content(), frame->selections());
         EXPECT_EQ(frame->selections()->tabCount(), 2);
         EXPECT_FALSE(frame->bottomView()->paneCollapsed());
+        EXPECT_TRUE(frame->catalog().loaded());
         frame->command(cmd::Exit)->trigger();
     }
-    // The action that is gone stays out of the file.
+    // The action that is gone (neither in the catalog nor personal) stays out of the file.
     EXPECT_EQ(readBytes(config("Select_Sav.ini")),
               "<Select>\r\n<Select>\r\nd1;8001;0;0;PC1;203;A:0\r\n");
+}
+
+// A run without its catalog library knows only the personal actions: what the files hold of the
+// built-in ones (states, favourites, selection lines) is kept for the run that has them again.
+TEST_F(FrameTest, ARunWithoutTheCatalogKeepsWhatTheFilesHoldOfBuiltInActions) {
+    std::filesystem::remove(values_.catalogPath());
+    writeBytes(values_.personalFilePath(), "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
+    writeBytes(values_.stateFilePath(), "105#67\r\n8001#65\r\n100#68\r\n");
+    writeBytes(config("Select_Sav.ini"), "<Select>\r\nd1;105;1105;2105;PC1;203;A:0\r\nd2;8001;0;0;PC2;203;A:1\r\n");
+    {
+        auto frame = start();
+        EXPECT_FALSE(frame->catalog().loaded());
+        EXPECT_EQ(actions_.count(), 1);
+        actions_.setResult(8001, true);
+        frame->command(cmd::Exit)->trigger();
+    }
+    EXPECT_EQ(readBytes(values_.stateFilePath()), "105#67\r\n100#68\r\n8001#64\r\n");
+    EXPECT_EQ(readBytes(config("Select_Sav.ini")),
+              "<Select>\r\nd1;105;1105;2105;PC1;203;A:0\r\nd2;8001;0;0;PC2;203;A:1\r\n");
+
+    // With the catalog back, the states are where they were.
+    std::filesystem::copy_file(FAKE_CATALOG, values_.catalogPath(), std::filesystem::copy_options::overwrite_existing);
+    auto frame = start();
+    ASSERT_TRUE(frame->catalog().loaded());
+    ASSERT_NE(actions_.find(105), nullptr);
+    EXPECT_EQ(actions_.find(105)->state.load(), 67);
+    EXPECT_EQ(actions_.find(100)->state.load(), 68);
+    frame->close();
 }
 
 TEST_F(FrameTest, LayoutAndThemeComeBackOnTheNextStart) {
