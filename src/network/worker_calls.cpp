@@ -58,9 +58,10 @@ bool WorkerCalls::event(QEvent* event) {
         reply = std::move(it->second);
         replies_->ready.erase(it);
     }
-    --pending_;
+    // The last reply runs once nothing is under way any more: a message box it shows, say,
+    // no longer has the wait cursor of the window that asked.
+    if (--pending_ == 0) emit idle();
     if (reply) reply();
-    if (pending_ == 0) emit idle();
     return true;
 }
 

@@ -36,7 +36,7 @@ public:
     int pending() const { return pending_; }
 
 signals:
-    // Every reply has run.
+    // No call is under way any more; sent just before the last reply runs.
     void idle();
 
 protected:
