@@ -87,13 +87,16 @@ TEST_F(StopDialogPeers, BootFileOfAPeerSavedWithItsBackup) {
         "[boot loader]\r\ntimeout=30\r\nredirect=COM1\r\ndefault=multi(0)disk(0)rdisk(0)partition(1)\\WINDOWS\r\n"
         "[operating systems]\r\nmulti(0)disk(0)rdisk(0)partition(1)\\WINDOWS=\"Microsoft Windows XP Professional\" "
         "/fastdetect\r\nmulti(0)disk(0)rdisk(0)partition(2)\\WINNT=\"Windows 2000\" /fastdetect\r\n";
+    const std::string path = "\\\\" + peer.address + "\\C$\\BOOT.INI";
+    std::uint32_t before = 0;
+    ASSERT_EQ(platform_->files().getAttributes(path, &before), 0);
     writeBytes(peer.bootIni, menu);
     std::filesystem::remove(backup);
     {
         Stop s(context_, QString::fromStdString(peer.address));
         ASSERT_TRUE(s.settle(60000));
         EXPECT_EQ(s.dialog.windowTitle(), QStringLiteral("Arrêter \\\\") + QString::fromStdString(peer.address));
-        EXPECT_EQ(s.dialog.bootFilePath(), "\\\\" + peer.address + "\\C$\\BOOT.INI");
+        EXPECT_EQ(s.dialog.bootFilePath(), path);
         ASSERT_EQ(s.systems(), (QStringList{QStringLiteral("\"Microsoft Windows XP Professional\" /fastdetect"),
                                            QStringLiteral("\"Windows 2000\" /fastdetect")}));
         EXPECT_EQ(s.get<QSpinBox>("edit1131")->value(), 30);
@@ -119,9 +122,13 @@ TEST_F(StopDialogPeers, BootFileOfAPeerSavedWithItsBackup) {
         EXPECT_TRUE(attributes & platform::fa::ReadOnly) << "read-only again after the save";
         s.click("button2");
     }
-    std::filesystem::permissions(peer.bootIni, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    // The share as the other tests know it: the file, its attributes, no backup.
     writeBytes(peer.bootIni, original);
     std::filesystem::remove(backup);
+    EXPECT_EQ(platform_->files().setAttributes(path, before), 0);
+    std::uint32_t after = 0;
+    EXPECT_EQ(platform_->files().getAttributes(path, &after), 0);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(StopDialogPeers, NoBootFileOnAShareWithoutOne) {
