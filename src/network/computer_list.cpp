@@ -101,25 +101,28 @@ bool writeStaFile(const std::string& path, const std::vector<std::string>& names
     return writeFileAtomically(path, content);
 }
 
-std::optional<Ipv4Octets> parseAddressField(std::string_view text) {
-    if (text.empty() || text.starts_with("0.0.0.0")) return std::nullopt;
-    Ipv4Octets octets{0, 0, 0, 0};
+AddressField readAddressField(std::string_view text) {
+    text = trimBlanks(text);
+    AddressField field;
+    if (text.empty() || text.starts_with("0.0.0.0")) return field;
+    field.kind = AddressField::Kind::Invalid;
     std::size_t part = 0;
     int value = 0, digits = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == '.') {
-            if (part >= 4) return std::nullopt;
-            octets[part++] = value;
+            if (digits == 0 || part >= 4) return field;
+            field.octets[part++] = value;
             value = digits = 0;
         } else if (text[i] >= '0' && text[i] <= '9') {
-            if (++digits > 3) return std::nullopt;
+            if (++digits > 3) return field;
             value = value * 10 + (text[i] - '0');
-            if (value > 255) return std::nullopt;
+            if (value > 255) return field;
         } else {
-            return std::nullopt;
+            return field;
         }
     }
-    return octets;
+    if (part == 4) field.kind = AddressField::Kind::Address;
+    return field;
 }
 
 std::uint64_t addressRangeCount(const Ipv4Octets& start, const Ipv4Octets& end) {

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,10 +50,15 @@ bool writeStaFile(const std::string& path, const std::vector<std::string>& names
 // A dotted IPv4 address as four octets.
 using Ipv4Octets = std::array<int, 4>;
 
-// Reads "a.b.c.d" (missing or empty octets count as 0). Nothing when the text is empty,
-// begins with "0.0.0.0", has more than four parts, or holds an octet that is not a number
-// from 0 to 255.
-std::optional<Ipv4Octets> parseAddressField(std::string_view text);
+// What an address field holds: nothing (empty, blanks only, or beginning with "0.0.0.0"), an
+// address of exactly four dot-separated numbers from 0 to 255 (blanks around it allowed), or
+// anything else, which is refused rather than read as some other address.
+struct AddressField {
+    enum class Kind { Empty, Address, Invalid };
+    Kind kind = Kind::Empty;
+    Ipv4Octets octets{0, 0, 0, 0};
+};
+AddressField readAddressField(std::string_view text);
 
 // How many addresses a range gives: each octet runs on its own from its start to its end
 // value, so the count is the product of the octets' spans, and 0 when any start octet is above

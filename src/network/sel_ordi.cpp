@@ -23,6 +23,7 @@
 
 #include "engine/target_resolution.h"
 #include "network/computer_list.h"
+#include "network/list_filler.h"
 #include "platform/platform.h"
 #include "resources/main_strings.h"
 #include "workspace/file_dialogs.h"
@@ -81,30 +82,6 @@ public:
     State validate(QString& input, int&) const override {
         input = input.toUpper();
         return Acceptable;
-    }
-};
-
-// An IPv4 address field: up to four dot-separated octets of 0 to 255.
-class AddressValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        const QStringList parts = input.split(QLatin1Char('.'));
-        if (parts.size() > 4) return Invalid;
-        bool complete = parts.size() == 4;
-        for (const QString& part : parts) {
-            if (part.isEmpty()) {
-                complete = false;
-                continue;
-            }
-            if (part.size() > 3) return Invalid;
-            bool ok = false;
-            const int value = part.toInt(&ok);
-            if (!ok || value < 0 || value > 255 || part.front() == QLatin1Char('+') ||
-                part.front() == QLatin1Char('-'))
-                return Invalid;
-        }
-        return complete ? Acceptable : Intermediate;
     }
 };
 
@@ -187,6 +164,10 @@ CSelOrdi::CSelOrdi(Platform& platform, std::string configFolder, const QString& 
     }
 
     connect(domains_, &QComboBox::currentIndexChanged, this, [this] { fillAvailable(); });
+    // A range still being added when the dialog closes is left where it is.
+    connect(this, &QDialog::finished, this, [this] {
+        if (rangeFiller_) rangeFiller_->stop();
+    });
     // The list always shows what the filter box says.
     connect(osFilter_, &QCheckBox::toggled, this, [this] { fillAvailable(); });
 }
@@ -212,10 +193,8 @@ void CSelOrdi::buildControls() {
     rangeRadio_->setObjectName(QStringLiteral("radio6008"));
     rangeStart_ = new QLineEdit(this);
     rangeStart_->setObjectName(QStringLiteral("address1171"));
-    rangeStart_->setValidator(new AddressValidator(rangeStart_));
     rangeEnd_ = new QLineEdit(this);
     rangeEnd_->setObjectName(QStringLiteral("address1172"));
-    rangeEnd_->setValidator(new AddressValidator(rangeEnd_));
     addRangeButton_ = makeButton(QStringLiteral("A&dd"), QStringLiteral("button1012"), this);
     auto* radios = new QButtonGroup(this);
     radios->addButton(namesRadio_);
@@ -272,7 +251,8 @@ void CSelOrdi::buildControls() {
     top->addWidget(group);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    okButton_ = buttons->button(QDialogButtonBox::Ok);
+    okButton_->setText(QStringLiteral("&OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
     top->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSelOrdi::accept);
@@ -475,20 +455,60 @@ void CSelOrdi::addName() {
 }
 
 void CSelOrdi::addRange() {
-    if (!rangeRadio_->isChecked()) return;
-    const auto start = parseAddressField(rangeStart_->text().toStdString());
-    const auto end = parseAddressField(rangeEnd_->text().toStdString());
-    if (!start || !end) return;
-    const std::uint64_t count = addressRangeCount(*start, *end);
-    if (count == 0) return;
-    if (count > kMaxAddressRange) {
-        Messages::error(this, QStringLiteral("The range holds %1 addresses: at most %2 can be added at once.")
-                                  .arg(count).arg(kMaxAddressRange));
+    // A range being added takes no second one: a second click would add it twice.
+    if (!rangeRadio_->isChecked() || addingRange()) return;
+    const AddressField start = readAddressField(rangeStart_->text().toStdString());
+    const AddressField end = readAddressField(rangeEnd_->text().toStdString());
+    for (QLineEdit* field : {rangeStart_, rangeEnd_}) {
+        const AddressField& read = field == rangeStart_ ? start : end;
+        if (read.kind != AddressField::Kind::Invalid) continue;
+        Messages::error(this, formatted(text(str::NotAnAddress), {field->text()}));
+        field->setFocus();
+        field->selectAll();
         return;
     }
-    for (const std::string& address : addressRange(*start, *end))
-        addEntry(selected_, QString::fromStdString(address), kBrowsePicture);
-    saveButton_->setEnabled(true);
+    if (start.kind == AddressField::Kind::Empty || end.kind == AddressField::Kind::Empty) return;
+    const std::uint64_t count = addressRangeCount(start.octets, end.octets);
+    if (count == 0) {
+        Messages::error(this, formatted(text(str::EmptyAddressRange), {rangeStart_->text().trimmed(),
+                                                                         rangeEnd_->text().trimmed()}));
+        rangeEnd_->setFocus();
+        rangeEnd_->selectAll();
+        return;
+    }
+    if (count > kMaxAddressRange) {
+        Messages::error(this, formatted(text(str::AddressRangeTooLarge),
+                                        {QString::number(count), QString::number(kMaxAddressRange)}));
+        return;
+    }
+    rangeFiller_ = new ListFiller(selected_, addressRange(start.octets, end.octets),
+                                  pictureOf(kBrowsePicture), kBrowsePicture, this);
+    connect(rangeFiller_, &ListFiller::finished, this, [this] {
+        rangeFiller_->deleteLater();
+        rangeFiller_ = nullptr;
+        setAddingRange(false);
+    });
+    setAddingRange(true);
+    rangeFiller_->start();  // may finish at once
+}
+
+bool CSelOrdi::addingRange() const { return rangeFiller_ != nullptr; }
+
+void CSelOrdi::setAddingRange(bool adding) {
+    // While a range goes into the selected list, nothing else may change or read that list but
+    // Cancel: OK or Save would take a part of the range, Load would mix two lists.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             namesRadio_, rangeRadio_, nameEdit_, addNameButton_, rangeStart_, rangeEnd_,
+             addRangeButton_, moveButton_, removeButton_, loadButton_, saveButton_, okButton_})
+        control->setEnabled(!adding);
+    if (adding) {
+        setCursor(Qt::BusyCursor);
+        return;
+    }
+    unsetCursor();
+    saveButton_->setEnabled(selected_->count() > 0);
+    updateRadios();
+    updateMoveButtons();
 }
 
 void CSelOrdi::moveToSelected(bool firstOnly) {
@@ -615,6 +635,7 @@ void CSelOrdi::saveList() {
 // --- OK --------------------------------------------------------------------------------------
 
 void CSelOrdi::accept() {
+    if (addingRange()) return;  // the list is not whole yet
     const std::vector<std::string> names = selectedNames();
     if (names.empty()) {
         Messages::error(this, noComputerText());

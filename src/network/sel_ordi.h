@@ -18,6 +18,8 @@ class QRadioButton;
 
 namespace calimor {
 
+class ListFiller;
+
 namespace platform {
 class Platform;
 }
@@ -74,6 +76,8 @@ private:
 
     void addName();
     void addRange();
+    bool addingRange() const;
+    void setAddingRange(bool adding);
     void moveToSelected(bool firstOnly);
     void removeFromSelected();
     void loadList();
@@ -109,6 +113,9 @@ private:
     QPushButton* saveButton_ = nullptr;
     QCheckBox* osFilter_ = nullptr;
     QLabel* information_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    // The range being added to the selected list, if any.
+    ListFiller* rangeFiller_ = nullptr;
 };
 
 }  // namespace calimor

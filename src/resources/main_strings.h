@@ -68,6 +68,11 @@ inline constexpr int WaitButton = 9221;
 inline constexpr int StopButton = 9222;
 inline constexpr int WaitingForLines = 9223;    // "Waiting for %s lines to end..."
 
+// IP address ranges of the computer selection.
+inline constexpr int NotAnAddress = 9132;          // "\"%s\" is not an IP address..."
+inline constexpr int EmptyAddressRange = 9133;     // "The range from %s to %s holds no address..."
+inline constexpr int AddressRangeTooLarge = 9134;  // "The range holds %s addresses..."
+
 inline constexpr int VersionText = 51;        // "Calimor 2008 1.6.0"
 inline constexpr int DescriptionPrefix = 38;  // "Description: "
 inline constexpr int NotConfigured = 170;

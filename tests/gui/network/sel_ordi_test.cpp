@@ -96,24 +96,34 @@ TEST(SelOrdi, StartsWithTheUpperCasedListTheNameRadioAndNothingToMove) {
     EXPECT_FALSE(empty.button("button1015")->isEnabled());
 }
 
+QString stringText(int number) { return QString::fromStdString(mainString(number)); }
+
+QString withArguments(int number, const QStringList& arguments) {
+    QString text = stringText(number);
+    for (const QString& argument : arguments) text.replace(text.indexOf(QLatin1String("%s")), 2, argument);
+    return text;
+}
+
 TEST(SelOrdi, RangesRunEachOctetFromItsStartToItsEnd) {
     const struct {
         const char* start;
         const char* end;
         const char* before;
         const char* after;
+        int message;  // 0: none
     } cases[] = {
-        {"10.0.1.5", "10.0.2.7", "", "10.0.1.5,10.0.1.6,10.0.1.7,10.0.2.5,10.0.2.6,10.0.2.7"},
-        {"192.168.1.10", "192.168.2.5", "", ""},        // last octet 10 above 5
-        {"10.0.2.1", "10.0.1.9", "", ""},               // third octet above
-        {"10.1.0.1", "10.0.5.9", "", ""},               // second octet above
-        {"11.0.0.1", "10.0.0.9", "", ""},               // first octet above
-        {"10.0.0.7", "10.0.0.7", "", "10.0.0.7"},
-        {"0.0.0.0", "10.0.0.7", "", ""},                // counts as empty
-        {"", "10.0.0.7", "", ""},
-        {"10.0.0.7", "", "", ""},
-        {"10.0.0.1", "10.0.0.3", "10.0.0.2", "10.0.0.2,10.0.0.1,10.0.0.2,10.0.0.3"},  // duplicates kept
-        {"10.0.0.0", "10.1.255.255", "PC1", "PC1"},     // 131072 addresses: refused
+        {"10.0.1.5", "10.0.2.7", "", "10.0.1.5,10.0.1.6,10.0.1.7,10.0.2.5,10.0.2.6,10.0.2.7", 0},
+        {"192.168.1.10", "192.168.2.5", "", "", str::EmptyAddressRange},  // last octet 10 above 5
+        {"10.0.2.1", "10.0.1.9", "", "", str::EmptyAddressRange},         // third octet above
+        {"10.1.0.1", "10.0.5.9", "", "", str::EmptyAddressRange},         // second octet above
+        {"11.0.0.1", "10.0.0.9", "", "", str::EmptyAddressRange},         // first octet above
+        {"10.0.0.7", "10.0.0.7", "", "10.0.0.7", 0},
+        {" 10.0.0.8 ", "10.0.0.8", "", "10.0.0.8", 0},
+        {"0.0.0.0", "10.0.0.7", "", "", 0},                // counts as empty
+        {"", "10.0.0.7", "", "", 0},
+        {"10.0.0.7", "", "", "", 0},
+        {"10.0.0.1", "10.0.0.3", "10.0.0.2", "10.0.0.2,10.0.0.1,10.0.0.2,10.0.0.3", 0},  // duplicates kept
+        {"10.0.0.0", "10.1.255.255", "PC1", "PC1", str::AddressRangeTooLarge},  // 131072 addresses
     };
     NetworkFixture f;
     for (const auto& c : cases) {
@@ -122,12 +132,98 @@ TEST(SelOrdi, RangesRunEachOctetFromItsStartToItsEnd) {
         Messages::setNextAnswer(QMessageBox::Ok);
         Dialog d(f, QString::fromLatin1(c.before));
         d.addRange(QString::fromLatin1(c.start), QString::fromLatin1(c.end));
+        QTRY_VERIFY(d.button("button1012")->isEnabled());
         EXPECT_EQ(entries(d.selected()), split(c.after));
         const bool added = QLatin1String(c.after) != QLatin1String(c.before);
         EXPECT_EQ(d.button("button1015")->isEnabled(), added || *c.before);
-        const bool refused = QLatin1String(c.end) == QLatin1String("10.1.255.255");
-        EXPECT_EQ(Messages::asked().size(), refused ? 1 : 0);
+        QStringList expected;
+        if (c.message == str::EmptyAddressRange)
+            expected << withArguments(c.message, {QString::fromLatin1(c.start), QString::fromLatin1(c.end)});
+        else if (c.message)
+            expected << withArguments(c.message, {QStringLiteral("131072"), QStringLiteral("65536")});
+        EXPECT_EQ(askedMessages(), expected);
     }
+}
+
+// What is typed stays as typed: an address field that does not hold an address is refused by
+// name, with the field's text left for the user to mend.
+TEST(SelOrdi, AnAddressFieldThatHoldsNoAddressIsRefusedAsTyped) {
+    const struct {
+        const char* start;
+        const char* end;
+        const char* refused;  // the field named by the message
+    } cases[] = {
+        {"300.1.1.1", "10.0.0.9", "address1171"},
+        {"10.0.0.1", "10.0.0.256", "address1172"},
+        {"10.0.0", "10.0.0.9", "address1171"},
+        {"10.0.0.1.5", "10.0.0.9", "address1171"},
+        {"10..0.1", "10.0.0.9", "address1171"},
+        {"10.0.0.1", "10.0.0.x", "address1172"},
+        {"10.0.0.1", "1000.0.0.1", "address1172"},
+        {"10.0.0.1", "10.0.0.-1", "address1172"},
+        {"10.0.0.1", "10.0.0.1.", "address1172"},
+        {"bad", "worse", "address1171"},  // the first one first
+    };
+    NetworkFixture f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " - " << c.end);
+        Messages::reset();
+        Messages::setNextAnswer(QMessageBox::Ok);
+        Dialog d(f, QStringLiteral("PC1"));
+        d.addRange(QString::fromLatin1(c.start), QString::fromLatin1(c.end));
+        EXPECT_EQ(d.field("address1171")->text(), QString::fromLatin1(c.start));
+        EXPECT_EQ(d.field("address1172")->text(), QString::fromLatin1(c.end));
+        QLineEdit* refused = d.field(c.refused);
+        EXPECT_EQ(askedMessages(), QStringList{withArguments(str::NotAnAddress, {refused->text()})});
+        ASSERT_EQ(Messages::asked().size(), 1);
+        EXPECT_EQ(Messages::asked()[0].caption, Messages::errorCaption());
+        EXPECT_EQ(entries(d.selected()), split("PC1"));
+        EXPECT_TRUE(refused->hasFocus());
+        EXPECT_EQ(refused->selectedText(), refused->text());
+    }
+}
+
+// 10.0.1.0 to 10.0.254.255 is 65,024 addresses: they go in block by block while the dialog
+// keeps painting, and nothing can add them twice or take half of them meanwhile.
+TEST(SelOrdi, ALargeRangeIsAddedWhileTheDialogKeepsPaintingAndOnlyOnce) {
+    NetworkFixture f;
+    Messages::reset();
+    Dialog d(f, QStringLiteral("PC1"));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    d.selected()->viewport()->installEventFilter(&counter);
+
+    d.addRange(QStringLiteral("10.0.1.0"), QStringLiteral("10.0.254.255"));
+    // The click came back before the range was in: the list is filled from the event loop.
+    EXPECT_LT(d.selected()->count(), 65025);
+    EXPECT_FALSE(d.button("button1012")->isEnabled());
+    auto* ok = d.dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(d.button("button1015")->isEnabled());
+    EXPECT_FALSE(d.button("button1010")->isEnabled());
+    // A second click, and Enter in the field, add nothing more.
+    d.click("button1012");
+    QTest::keyClick(d.field("address1172"), Qt::Key_Return);
+    const int paintsBefore = counter.paints;
+    QTRY_VERIFY_WITH_TIMEOUT(d.button("button1012")->isEnabled(), 60000);
+    EXPECT_GT(counter.paints, paintsBefore + 1);  // painted between blocks, not only at the end
+    EXPECT_TRUE(Messages::asked().isEmpty());
+    ASSERT_EQ(d.selected()->count(), 65025);
+    EXPECT_EQ(d.selected()->item(0)->text(), QStringLiteral("PC1"));
+    EXPECT_EQ(d.selected()->item(1)->text(), QStringLiteral("10.0.1.0"));
+    EXPECT_EQ(d.selected()->item(256)->text(), QStringLiteral("10.0.1.255"));
+    EXPECT_EQ(d.selected()->item(257)->text(), QStringLiteral("10.0.2.0"));
+    EXPECT_EQ(d.selected()->item(65024)->text(), QStringLiteral("10.0.254.255"));
+    EXPECT_TRUE(d.button("button1015")->isEnabled());
+    EXPECT_TRUE(ok->isEnabled());
+    d.pressOk();
+    EXPECT_EQ(d.dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(d.dialog.computerList().count(QLatin1Char(',')), 65024);
 }
 
 TEST(SelOrdi, TypedNamesAreUpperCasedTrimmedAndNeverTwice) {
