@@ -27,6 +27,8 @@
 #include "app/themes.h"
 #include "network/computer_choice.h"
 #include "network/dialog_arret.h"
+#include "network/dialog_explorer.h"
+#include "network/dialog_report.h"
 #include "network/dialog_sel_ordi.h"
 #include "resources/main_strings.h"
 #include "workspace/browser_window.h"
@@ -95,10 +97,10 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::createBars() {
     reportBar_ = new QDockWidget(text(cmd::ReportView), this);
     reportBar_->setObjectName("reportBar");
-    reportBar_->setWidget(new QWidget(reportBar_));
+    report_ = new CDialogReport(reportBar_);
+    reportBar_->setWidget(report_);
     explorerBar_ = new QDockWidget(text(cmd::DomainsExplorer), this);
     explorerBar_->setObjectName("explorerBar");
-    explorerBar_->setWidget(new QWidget(explorerBar_));
     for (QDockWidget* bar : {explorerBar_, reportBar_}) {
         bar->setAllowedAreas(Qt::AllDockWidgetAreas);
         connect(bar, &QDockWidget::visibilityChanged, this, &CMainFrame::updateCheckMarks);
@@ -349,6 +351,25 @@ void CMainFrame::createClientArea() {
         if (auto split = positions.find("<Split>")) bottomView_->setRememberedSplit(*split);
     }
     placeSelections();
+    placeExplorer();
+}
+
+// The domains explorer: its report, the browser it shows actions in, the favourites the
+// browser marks, and its "Display:" choice of the last run.
+void CMainFrame::placeExplorer() {
+    explorer_ = new CDialogExplorer(context_, explorerBar_);
+    explorerBar_->setWidget(explorer_);
+    explorer_->setReport(report_);
+    explorer_->setRowSink(browser_);
+    browser_->setFavouritesListener(
+        [explorer = explorer_](int actionId, int state, const QString&) { explorer->favouriteChanged(actionId, state); });
+    if (context_.jobs)
+        explorer_->setShutdownRunner(
+            [this](const QString& computer, QWidget* parent) { runStopDialog(context_, computer, parent); });
+    const TagValues positions = TagValues::read(values_.configFolder + "/View_pos.ini");
+    explorer_->initialise(positions.find("<IndF>").value_or(0));
+    addLayoutContributor(
+        [explorer = explorer_](WorkspaceLayout& layout) { layout.explorerDisplayIndex = explorer->displayIndex(); });
 }
 
 // The "Search" tab fills the browser's rows.

@@ -29,7 +29,9 @@ namespace calimor {
 
 class CChildView;
 class CChildView2;
+class CDialogExplorer;
 class CDialogPrincip;
+class CDialogReport;
 class CDialogSec;
 class CListeOption;
 class LineList;
@@ -91,6 +93,9 @@ public:
     QSplitter* splitter() const { return splitter_; }
     QDockWidget* explorerBar() const { return explorerBar_; }
     QDockWidget* reportBar() const { return reportBar_; }
+    // The domains explorer of the explorer bar and the report of the report bar.
+    CDialogExplorer* explorer() const { return explorer_; }
+    CDialogReport* report() const { return report_; }
     QToolBar* themeBar() const { return themeBar_; }
     QString currentTheme() const { return theme_; }
     void applyTheme(const QString& name);
@@ -136,6 +141,7 @@ private:
     void placeComputerSelection();
     void placeSearchTab();
     void placeSelections();
+    void placeExplorer();
     void updateCheckMarks();
     void openHelp();
     void askAndUpdate();
@@ -158,6 +164,8 @@ private:
     CDialogSec* selections_ = nullptr;
     QDockWidget* explorerBar_ = nullptr;
     QDockWidget* reportBar_ = nullptr;
+    CDialogExplorer* explorer_ = nullptr;
+    CDialogReport* report_ = nullptr;
     QToolBar* themeBar_ = nullptr;
     QActionGroup* themeGroup_ = nullptr;
     QLabel* networkPane_ = nullptr;
