@@ -629,7 +629,8 @@ void CSelOrdi::saveList() {
     request.defaultSuffix = QStringLiteral("sta");
     const QString path = trimmedBlanks(FileDialogs::saveFileName(this, request));
     if (path.isEmpty()) return;
-    writeStaFile(path.toStdString(), names);
+    if (!writeStaFile(path.toStdString(), names))
+        Messages::error(this, formatted(text(str::FileNotWritten), {path}));
 }
 
 // --- OK --------------------------------------------------------------------------------------
@@ -643,7 +644,11 @@ void CSelOrdi::accept() {
     }
     computerList_ = QString::fromStdString(joinComputerList(names));
     firstComputer_ = QString::fromStdString(names.front());
-    if (saveDefault_) writeStaFile(defaultComputerFile(configFolder_), names);
+    // The list is taken for this run even when the default file cannot keep it; the user is
+    // told that it will not be there at the next start.
+    const std::string defaultFile = defaultComputerFile(configFolder_);
+    if (saveDefault_ && !writeStaFile(defaultFile, names))
+        Messages::error(this, formatted(text(str::FileNotWritten), {QString::fromStdString(defaultFile)}));
     QDialog::accept();
 }
 

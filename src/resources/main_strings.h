@@ -72,6 +72,8 @@ inline constexpr int WaitingForLines = 9223;    // "Waiting for %s lines to end.
 inline constexpr int NotAnAddress = 9132;          // "\"%s\" is not an IP address..."
 inline constexpr int EmptyAddressRange = 9133;     // "The range from %s to %s holds no address..."
 inline constexpr int AddressRangeTooLarge = 9134;  // "The range holds %s addresses..."
+// A file the user saves (a selection, a computer list) that could not be written.
+inline constexpr int FileNotWritten = 9135;  // "The file %s cannot be written..."
 
 inline constexpr int VersionText = 51;        // "Calimor 2008 1.6.0"
 inline constexpr int DescriptionPrefix = 38;  // "Description: "

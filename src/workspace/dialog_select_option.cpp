@@ -237,7 +237,11 @@ void CDialogSelectOption::saveToFile() {
     const QString path = FileDialogs::saveFileName(this, request);
     if (path.isEmpty()) return;
     syncLinesFromGrid();
-    writeFile(path);  // a file that cannot be written is not reported
+    if (!writeFile(path)) {
+        QString message = text(str::FileNotWritten);
+        message.replace(message.indexOf(QStringLiteral("%s")), 2, path);
+        Messages::error(this, message);
+    }
 }
 
 void CDialogSelectOption::loadFromFile() {

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -396,6 +398,45 @@ TEST(SelOrdi, LoadReplacesTheSelectionWithTheDialogsReaderAndSaveWritesIt) {
     d.click("button1015");
     EXPECT_EQ(askedMessages(), QStringList{kNoComputer});
     EXPECT_EQ(FileDialogs::asked().size(), dialogsBefore);
+}
+
+// A list saved where no file can be written says so, and nothing else changes: the selection
+// stays, and any file already at the place stays as it was.
+TEST(SelOrdi, AListThatCannotBeSavedSaysSo) {
+    NetworkFixture f;
+    const std::string plainFile = f.file("plain.txt");
+    f.writeFile(plainFile, "not a folder\r\n");
+    const std::string folderInTheWay = f.file("taken.sta");
+    QDir().mkpath(QString::fromStdString(folderInTheWay));
+    const std::string places[] = {
+        plainFile + "/list.sta",               // its folder is a file
+        f.file("no/such/folder/list.sta"),     // its folder does not exist
+        folderInTheWay,                        // a folder stands there
+    };
+    Dialog d(f, QStringLiteral("PC1,PC2"));
+    for (const std::string& place : places) {
+        SCOPED_TRACE(place);
+        Messages::reset();
+        Messages::setNextAnswer(QMessageBox::Ok);
+        FileDialogs::setNextFileName(QString::fromStdString(place));
+        d.click("button1015");
+        EXPECT_EQ(askedMessages(), QStringList{withArguments(str::FileNotWritten, {QString::fromStdString(place)})});
+        ASSERT_EQ(Messages::asked().size(), 1);
+        EXPECT_EQ(Messages::asked()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(entries(d.selected()), split("PC1,PC2"));
+    }
+    EXPECT_EQ(f.readFile(plainFile), "not a folder\r\n");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(folderInTheWay)).isDir());
+
+    // The default list: OK still takes the computers for this run, and says the file is not kept.
+    QDir().mkpath(QString::fromStdString(f.defaultFile()));
+    Messages::reset();
+    Messages::setNextAnswer(QMessageBox::Ok);
+    Dialog edit(f, QStringLiteral("PC3"), {}, {}, /*saveDefault=*/true);
+    edit.pressOk();
+    EXPECT_EQ(askedMessages(), QStringList{withArguments(str::FileNotWritten, {QString::fromStdString(f.defaultFile())})});
+    EXPECT_EQ(edit.dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(edit.dialog.computerList(), QStringLiteral("PC3"));
 }
 
 TEST(SelOrdi, OkRefusesAnEmptySelectionAndWritesTheDefaultListOnlyWhenAsked) {

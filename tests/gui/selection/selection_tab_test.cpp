@@ -10,6 +10,7 @@
 
 #include "gui_harness.h"
 #include <QTest>
+#include <QDir>
 #include <QFile>
 #include "resources/main_strings.h"
 #include "selection_fixture.h"
@@ -322,6 +323,43 @@ TEST_F(SelectionWindow, LoadWithoutATabOpensOneForTheFileAndCancelOpensNone) {
     EXPECT_EQ(paneOpened, 1);
     EXPECT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(grid()->text(1, actioncol::Status), QStringLiteral("blue"));
+}
+
+// A selection saved where no file can be written says so, and leaves what stands there.
+TEST_F(SelectionWindow, ASelectionThatCannotBeSavedSaysSo) {
+    const std::string folder = profile.dir.path().toStdString();
+    const std::string plainFile = folder + "/plain.fso";
+    test::Profile::write(plainFile, "kept\r\n");
+    const std::string folderInTheWay = folder + "/taken.fso";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folderInTheWay)));
+    addRows({makeLine(act::Run, "PC1", "203", "A:0", "01/02/2026 08:00:00")});
+    const std::string places[] = {
+        plainFile + "/mine.fso",           // its folder is a file
+        folder + "/no/such/mine.fso",      // its folder does not exist
+        folderInTheWay,                    // a folder stands there
+    };
+    for (const std::string& place : places) {
+        SCOPED_TRACE(place);
+        Messages::reset();
+        selectRows({0});
+        Messages::setNextAnswer(QMessageBox::Ok);
+        FileDialogs::setNextFileName(QString::fromStdString(place));
+        ASSERT_TRUE(run(5043));
+        QString expected = QString::fromStdString(mainString(str::FileNotWritten));
+        expected.replace(QStringLiteral("%s"), QString::fromStdString(place));
+        ASSERT_EQ(Messages::asked().size(), 1);
+        EXPECT_EQ(Messages::asked()[0].text, expected);
+        EXPECT_EQ(Messages::asked()[0].caption, QStringLiteral("Error"));
+        EXPECT_EQ(grid()->rowCount(), 1);
+    }
+    EXPECT_EQ(test::Profile::read(plainFile), "kept\r\n");
+    // A place that can be written says nothing.
+    Messages::reset();
+    selectRows({0});
+    FileDialogs::setNextFileName(QString::fromStdString(folder + "/fine.fso"));
+    ASSERT_TRUE(run(5043));
+    EXPECT_TRUE(Messages::asked().isEmpty());
+    EXPECT_FALSE(test::Profile::read(folder + "/fine.fso").empty());
 }
 
 TEST_F(SelectionWindow, ALineWhoseActionIsGoneIsKeptWithoutARow) {
