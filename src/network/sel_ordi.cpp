@@ -28,6 +28,7 @@
 #include "resources/main_strings.h"
 #include "workspace/file_dialogs.h"
 #include "workspace/messages.h"
+#include "workspace/wait_cursor.h"
 
 namespace calimor {
 namespace {
@@ -83,12 +84,6 @@ public:
         input = input.toUpper();
         return Acceptable;
     }
-};
-
-// The wait cursor while a list is filled from the network.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 QPushButton* makeButton(const QString& label, const QString& name, QWidget* parent) {

@@ -22,6 +22,7 @@
 #include "workspace/selection_target.h"
 #include "workspace/theme_tab.h"
 #include "workspace/view_positions.h"
+#include "workspace/wait_cursor.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_grid.h"
 #include "workspace/workspace_targets.h"
@@ -36,13 +37,6 @@ QString now() { return QDateTime::currentDateTime().toString("dd/MM/yyyy HH:mm:s
 bool hasKind(const QString& kinds, int number) {
     return kinds.split(',').contains(QString::number(number));
 }
-
-// The hourglass while a command walks many rows.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

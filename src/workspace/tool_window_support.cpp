@@ -97,9 +97,6 @@ void dateTime(QStandardItem* cell, const DateTimeCell& value, int picture) {
 
 }  // namespace cellput
 
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
-
 std::string lineDateNow() {
     return QDateTime::currentDateTime().toString("dd/MM/yyyy HH:mm:ss").toStdString();
 }

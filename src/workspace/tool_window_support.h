@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "workspace/wait_cursor.h"
+
 class QStandardItem;
 class QWidget;
 
@@ -52,15 +54,6 @@ void combo(QStandardItem* cell, const CMyExtGridCellComboBox& value);
 void progress(QStandardItem* cell, const ProgressCell& value);
 void dateTime(QStandardItem* cell, const DateTimeCell& value, int picture = -1);
 }  // namespace cellput
-
-// The hourglass while a window walks many lines.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The local date and time as lines carry it.
 std::string lineDateNow();

@@ -106,10 +106,3 @@ TEST(LogonPrompt, CancellingTheRunReleasesAWaitingWorkerAndLaterQuestions) {
 
 }  // namespace
 }  // namespace calimor
-
-int main(int argc, char** argv) {
-    harness::prepareEnvironment();
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,3 +1,4 @@
+// The main of every GUI test program: the environment, one application in Fusion, GoogleTest.
 #include <gtest/gtest.h>
 
 #include <QApplication>
