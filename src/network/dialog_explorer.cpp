@@ -170,7 +170,9 @@ void CDialogExplorer::openItem(QTreeWidgetItem* item) {
         }
         return;
     }
-    if (kind == Favourites) {
+    if (kind == Favourites && !context_.jobs) {
+        loadFavourites(item);  // nothing of the network: without one they are listed at once
+    } else if (kind == Favourites) {
         // The main list belongs to this thread: the job only hands the listing back to it.
         auto channel = tree_->channel();
         startJob(5, item, [channel, id, this](engine::Job&) {
