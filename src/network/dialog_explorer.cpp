@@ -35,6 +35,14 @@ constexpr int kRefresh = 5037;
 constexpr int kRegistryEditor = 5097;
 constexpr int kShutdown = 5103;
 
+// The explorer's job types.
+constexpr int kJobDomainComputers = 1;
+constexpr int kJobConnect = 2;
+constexpr int kJobLocalComputer = 3;
+constexpr int kJobDomains = 4;
+constexpr int kJobFavourites = 5;
+constexpr int kJobSubKeys = 14;
+
 const QTreeWidgetItem* connectableAncestor(const QTreeWidgetItem* item) {
     for (; item; item = item->parent())
         if (isConnectable(CExplorerTree::kindOf(item))) return item;
@@ -131,7 +139,6 @@ void CDialogExplorer::chooseDisplay(int index) {
 
 void CDialogExplorer::buildTree() {
     tree_->removeAll();
-    contextItem_ = nullptr;
     for (auto& actions : actionTrees_) actions.reset();
     network_ = tree_->addItem(nullptr, text(1), NetworkRoot, {}, true);
     localComputer_ = tree_->addItem(nullptr, text(138), LocalComputer, {}, true);
@@ -155,18 +162,18 @@ void CDialogExplorer::openItem(QTreeWidgetItem* item) {
                      isConnectable(kind) || kind == LocalComputer)) {
         const NetworkEnumeration enumeration(*platform);
         if (kind == NetworkRoot) {
-            startJob(4, item, [=](engine::Job&) { enumeration.enumerateDomains(*feed, id); });
+            startJob(kJobDomains, item, [=](engine::Job&) { enumeration.enumerateDomains(*feed, id); });
         } else if (kind == ServersFolder || kind == WorkstationsFolder) {
             const std::string domain = item->parent() ? item->parent()->text(0).toStdString() : std::string();
             const int serversFlag = kind == ServersFolder ? 1 : 0;
-            startJob(1, item, [=](engine::Job&) {
+            startJob(kJobDomainComputers, item, [=](engine::Job&) {
                 enumeration.enumerateDomainComputers(*feed, id, domain, serversFlag);
             });
         } else if (kind == LocalComputer) {
-            startJob(3, item, [=](engine::Job&) { enumeration.describeLocalComputer(*feed, id); });
+            startJob(kJobLocalComputer, item, [=](engine::Job&) { enumeration.describeLocalComputer(*feed, id); });
         } else {
             const std::string whole = item->text(0).toStdString();
-            startJob(2, item, [=](engine::Job&) { enumeration.connectComputer(*feed, id, whole, kind); });
+            startJob(kJobConnect, item, [=](engine::Job&) { enumeration.connectComputer(*feed, id, whole, kind); });
         }
         return;
     }
@@ -175,7 +182,7 @@ void CDialogExplorer::openItem(QTreeWidgetItem* item) {
     } else if (kind == Favourites) {
         // The main list belongs to this thread: the job only hands the listing back to it.
         auto channel = tree_->channel();
-        startJob(5, item, [channel, id, this](engine::Job&) {
+        startJob(kJobFavourites, item, [channel, id, this](engine::Job&) {
             channel->post([id, this](CExplorerTree& tree) {
                 if (QTreeWidgetItem* node = tree.item(id)) loadFavourites(node);
             });
@@ -262,7 +269,7 @@ void CDialogExplorer::openSubKeys(QTreeWidgetItem* key) {
     const std::string local = context_.localComputerName;
     const int id = CExplorerTree::idOf(key);
     auto channel = tree_->channel();
-    startJob(14, key, [=](engine::Job&) {
+    startJob(kJobSubKeys, key, [=](engine::Job&) {
         const engine::RegistryAccess access(platform->registry(), local);
         const std::vector<std::string> names =
             access.listSubKeys(computer, path, [&](const std::string& message, int) {
@@ -364,7 +371,6 @@ void CDialogExplorer::showContextMenu(const QPoint& pos) {
     QTreeWidgetItem* item = tree_->itemAt(pos);
     if (!item) return;
     tree_->setCurrentItem(item);
-    contextItem_ = item;
     const int kind = CExplorerTree::kindOf(item);
     const bool computer = isConnectable(kind);
     if (!computer && kind != RegistryNode && kind != RegistryKey) return;

@@ -93,7 +93,6 @@ private:
     WorkerCalls* calls_ = nullptr;
     std::unique_ptr<WaitCursor> wait_;
     std::array<std::unique_ptr<CListeOption>, 5> actionTrees_;  // by OS code 1 to 5
-    QTreeWidgetItem* contextItem_ = nullptr;
     QTreeWidgetItem* network_ = nullptr;
     QTreeWidgetItem* localComputer_ = nullptr;
     QTreeWidgetItem* favourites_ = nullptr;
