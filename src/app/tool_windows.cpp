@@ -8,6 +8,7 @@
 #include "app/main_frame.h"
 #include "engine/engine.h"
 #include "engine/job_queue.h"
+#include "network/dialog_explorer.h"
 #include "resources/main_strings.h"
 #include "workspace/application_window.h"
 #include "workspace/browser_window.h"
@@ -42,7 +43,11 @@ ToolWindows::ToolWindows(CMainFrame& frame) : QObject(&frame), frame_(frame) {
     }
 
     frame.setToolWindowFactory(ToolWindow::Application, [this](CMainFrame* parent) -> QWidget* {
-        return new CDialogAppliqOption(parent->context(), applicationLines_, *queue_, logFile(), parent);
+        auto* window = new CDialogAppliqOption(parent->context(), applicationLines_, *queue_, logFile(), parent);
+        // Lines that end change their actions' states: the explorer's pictures follow.
+        if (CDialogExplorer* explorer = parent->explorer())
+            connect(window, &CDialogAppliqOption::messagesShown, explorer, &CDialogExplorer::followActionStates);
+        return window;
     });
     frame.setToolWindowFactory(ToolWindow::Log, [this](CMainFrame* parent) -> QWidget* {
         return new CDialogHistoOption(parent->context(), parent->values().todayText, this, parent);

@@ -328,6 +328,15 @@ void CDialogExplorer::favouriteChanged(int actionId, int state) {
     setActionPicture(actionId, state);
 }
 
+void CDialogExplorer::followActionStates() {
+    if (!context_.actions) return;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        if (!isAction(CExplorerTree::kindOf(*it))) continue;
+        const ActionRecord* action = context_.actions->find(CExplorerTree::actionIdOf(*it));
+        if (action && action->state != CExplorerTree::kindOf(*it)) tree_->setKind(*it, action->state);
+    }
+}
+
 const CListeOption& CDialogExplorer::actionTree(int osCode) {
     auto& actions = actionTrees_[std::size_t(osCode - 1)];
     if (!actions) {

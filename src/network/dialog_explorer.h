@@ -60,6 +60,9 @@ public:
     void removeFavourite(int actionId);
     // The browser's check mark of a favourite: the favourites and pictures follow.
     void favouriteChanged(int actionId, int state);
+    // Every action item takes the picture of its action's state in the main list, which
+    // applications and checks change as their lines end.
+    void followActionStates();
 
     // Opening an item, as when the user expands it.
     void openItem(QTreeWidgetItem* item);

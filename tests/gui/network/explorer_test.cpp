@@ -433,6 +433,20 @@ TEST_F(ExplorerTest, UncheckedFavouriteLeavesTheFavouritesAndChangesPictures) {
     EXPECT_EQ(children(item({"Shortcuts", "My favorite actions"})), (QStringList{"My own action", "Text 500"}));
 }
 
+TEST_F(ExplorerTest, ActionItemsFollowTheStatesLinesLeave) {
+    start();
+    openPath(kXp1);
+    // Lines applied meanwhile: one succeeded, one failed.
+    actions.setResult(kXpOnly, true);
+    actions.setResult(kAllVersions, false);
+    explorer->followActionStates();
+    for (QTreeWidgetItem* i : below(tree->invisibleRootItem())) {
+        const int id = CExplorerTree::actionIdOf(i);
+        if (id == kXpOnly) EXPECT_EQ(CExplorerTree::kindOf(i), AppliedOk);
+        if (id == kAllVersions) EXPECT_EQ(CExplorerTree::kindOf(i), FavouriteAppliedFailed) << i->text(0).toStdString();
+    }
+}
+
 TEST_F(ExplorerTest, ClosingWhileJobsFillTheTreeLosesNothing) {
     for (const char* name : {"DC1", "SRV2K", "XP1", "VISTA1"}) setField(name, "latency", "300");
     start();
