@@ -21,6 +21,7 @@ constexpr std::pair<int, const char*> kTexts[] = {
     {8, "Not enough storage is available to process this command."},
     {13, "The data is invalid."},
     {18, "There are no more files."},
+    {29, "The system cannot write to the specified device."},
     {31, "A device attached to the system is not functioning."},
     {32, "The process cannot access the file because it is being used by another process."},
     {33, "The process cannot access the file because another process has locked a portion of the file."},
@@ -101,6 +102,17 @@ constexpr std::pair<int, const char*> kTexts[] = {
     {8227, "The size limit for this request was exceeded."},
     {8240, "There is no such object on the server."},
     {8250, "The server is not operational."},
+    // The Internet functions (FTP).
+    {12002, "The operation timed out"},
+    {12003, "An extended error was returned from the server."},
+    {12004, "An internal error has occurred."},
+    {12005, "The URL is invalid."},
+    {12007, "The server name or address could not be resolved"},
+    {12015, "The login request was denied"},
+    {12018, "The type of handle supplied is incorrect for this operation."},
+    {12029, "A connection with the server could not be established"},
+    {12030, "The connection with the server was terminated abnormally"},
+    {12111, "The FTP operation was not completed because the session was aborted."},
 };
 
 const char* knownText(int code) {
