@@ -1,5 +1,7 @@
 #include "slapd_server.h"
 
+#include "loopback_servers.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -22,12 +24,6 @@ namespace calimor::test {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return bool(out.flush());
-}
 
 // Runs a program (no shell), its output appended to `log`; true when it exits with 0.
 bool run(const std::vector<std::string>& argv, const std::string& log) {
@@ -63,18 +59,6 @@ std::string slapaddPath() {
     return "slapadd";
 }
 
-// Folders of runs whose process is gone.
-void removeStaleRuns(const fs::path& parent) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(parent, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("run-", 0) != 0) continue;
-        const long pid = std::strtol(name.c_str() + 4, nullptr, 10);
-        if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue;
-        fs::remove_all(entry.path(), ec);
-    }
-}
-
 // The attributes and class of Active Directory's computer accounts (Microsoft's OIDs).
 const char* const adSchema = R"(attributetype ( 1.2.840.113556.1.4.8 NAME 'userAccountControl'
     EQUALITY integerMatch SYNTAX 1.3.6.1.4.1.1466.115.121.1.27 SINGLE-VALUE )
@@ -106,7 +90,7 @@ std::string computerEntry(const std::string& name, const std::string& parent, co
 
 bool makeCertificates(const std::string& dir, const std::string& log) {
     const std::string config = dir + "/openssl.cnf";
-    if (!writeFile(config, "[req]\ndistinguished_name=dn\nprompt=no\n[dn]\nCN=unused\n"
+    if (!writeTextFile(config, "[req]\ndistinguished_name=dn\nprompt=no\n[dn]\nCN=unused\n"
                            "[ca]\nbasicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"
                            "subjectKeyIdentifier=hash\n"
                            "[server]\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
@@ -149,21 +133,6 @@ bool portOpen(int port) {
 
 }  // namespace
 
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
 std::unique_ptr<SlapdServer> SlapdServer::start(const Options& options, std::string* error) {
     std::unique_ptr<SlapdServer> server(new SlapdServer);
     server->tls_ = options.tls;
@@ -200,7 +169,7 @@ std::unique_ptr<SlapdServer> SlapdServer::start(const Options& options, std::str
     config += "limits users size.soft=500 size.hard=500 size.prtotal=unlimited\n";
     config += "access to dn.base=\"\" by * read\naccess to dn.base=\"cn=Subschema\" by * read\n";
     config += "access to * by users read by anonymous auth\n";
-    if (!writeFile(d + "/ad.schema", adSchema) || !writeFile(d + "/slapd.conf", config)) {
+    if (!writeTextFile(d + "/ad.schema", adSchema) || !writeTextFile(d + "/slapd.conf", config)) {
         *error = "cannot write the configuration";
         return nullptr;
     }
@@ -234,7 +203,7 @@ std::unique_ptr<SlapdServer> SlapdServer::start(const Options& options, std::str
                           "Windows 10 Pro", "10.0 (19045)", 0x1000),
             name);
     }
-    if (!writeFile(d + "/data.ldif", ldif) ||
+    if (!writeTextFile(d + "/data.ldif", ldif) ||
         !run({slapaddPath(), "-q", "-f", d + "/slapd.conf", "-l", d + "/data.ldif"}, log)) {
         *error = "slapadd failed, see " + log;
         return nullptr;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "loopback_servers.h"
+
 namespace calimor::test {
 
 class SlapdServer {
@@ -57,7 +59,5 @@ private:
 // The server of this test process: with TLS and 1,200 computers, or without TLS and 20.
 const SlapdServer* sharedSlapd(bool tls, std::string* error);
 
-// A port of 127.0.0.1 nobody listens on at the moment.
-int freeLoopbackPort();
 
 }  // namespace calimor::test
