@@ -236,6 +236,14 @@ ActionRecord* CListeOption::addCatalogRecord(int id, int state, int titleId, int
     return raw;
 }
 
+void CListeOption::replaceWithOwnCopies() {
+    std::vector<std::shared_ptr<ActionRecord>> copies;
+    for (ActionRecord* r = first_.get(); r; r = r->next.get())
+        copies.push_back(std::make_shared<ActionRecord>(static_cast<const ActionData&>(*r), r->state.load()));
+    clear();
+    for (auto& copy : copies) append(std::move(copy));
+}
+
 void CListeOption::pruneEmptyThemes() {
     // Top-level themes stay; below them every theme without actions goes.
     for (ActionRecord* r = first_.get(); r && isThemeNode(*r); r = r->next.get())

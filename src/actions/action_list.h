@@ -66,6 +66,11 @@ public:
                                    const std::string& enableValue,
                                    const std::string& disableValue);
 
+    // Replaces every top-level record by a copy made here, with all its fields and its state,
+    // in the same order: afterwards the list holds nothing that another module (the catalog
+    // library, before it is unloaded) allocated.
+    void replaceWithOwnCopies();
+
     void pruneEmptyThemes();
     // Fills the empty `target` with the theme tree and copies of the actions of this list
     // that pass the operating-system filter and the view kind.

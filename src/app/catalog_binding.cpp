@@ -1,6 +1,9 @@
 #include "app/catalog_binding.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
+#include <QTemporaryDir>
 
 namespace calimor {
 
@@ -24,6 +27,23 @@ bool CatalogBinding::load(const std::string& path, const std::string& configFold
     }
     fListAct(configFolder.c_str(), &list, flag);
     return true;
+}
+
+bool CatalogBinding::reload(const std::string& path, const std::string& configFolder,
+                            CListeOption& list, int flag) {
+    unload();
+    if (!copies_) {
+        copies_ = std::make_unique<QTemporaryDir>();  // private to this user (0700)
+        if (!copies_->isValid()) {
+            copies_.reset();
+            return false;
+        }
+    }
+    const QString source = QString::fromStdString(path);
+    const QString copy =
+        copies_->filePath(QString::number(++copyCount_) + "-" + QFileInfo(source).fileName());
+    if (!QFile::copy(source, copy)) return false;
+    return load(copy.toStdString(), configFolder, list, flag);
 }
 
 void CatalogBinding::unload() {

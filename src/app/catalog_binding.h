@@ -6,6 +6,7 @@
 #include "catalog/catalog_exports.h"
 
 class QLibrary;
+class QTemporaryDir;
 
 namespace calimor {
 
@@ -25,6 +26,11 @@ public:
     // loaded or lacks the entry point.
     bool load(const std::string& path, const std::string& configFolder, CListeOption& list,
               int flag);
+    // After the file at `path` was replaced: loads it again (the library must be unloaded
+    // first). A library once loaded stays mapped in this process and a load by the same path
+    // would give the old code back, so the new file is loaded from a fresh private copy.
+    bool reload(const std::string& path, const std::string& configFolder, CListeOption& list,
+                int flag);
     void unload();
     bool loaded() const;
 
@@ -33,6 +39,8 @@ public:
 
 private:
     std::unique_ptr<QLibrary> library_;
+    std::unique_ptr<QTemporaryDir> copies_;
+    int copyCount_ = 0;
     CatalogStringFunction strings_ = nullptr;
 };
 

@@ -5,7 +5,9 @@
 #include "app/main_frame.h"
 #include "app/network_choice.h"
 #include "app/tool_windows.h"
+#include "app/update_wiring.h"
 #include "app/program_values.h"
+#include "platform/curl/curl_ftp.h"
 #include "platform/platform.h"
 #include "workspace/messages.h"
 
@@ -30,7 +32,9 @@ int main(int argc, char** argv) {
     values.localComputerName = network.platform->host().computerName();
 
     calimor::CListeOption actions;  // the main action list, for the whole run
-    calimor::CMainFrame frame(values, actions, network.platform.get());
+    calimor::platform::CurlFtp updateServer;  // the update check's FTP, for the whole run
+    calimor::CMainFrame frame(values, actions, network.platform.get(), nullptr,
+                              [&updateServer](calimor::CMainFrame& f) { calimor::installUpdate(f, updateServer); });
     calimor::ToolWindows::install(frame);
     frame.setNetworkText(QString::fromStdString(network.platform->description()));
     frame.show();

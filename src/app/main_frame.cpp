@@ -46,6 +46,7 @@ constexpr int kToolWindowCommand[] = {cmd::ApplicationWindow, cmd::LogWindow, cm
                                       cmd::ActionsEditor};
 
 constexpr int kDefaultBarWidth = 380;
+constexpr int kUpdateQuestion = 9714;  // "Would you update Calimor?"
 
 const char* const kGeometryKey = "Frame/geometry";
 const char* const kStateKey = "Frame/state";
@@ -54,11 +55,12 @@ const char* const kThemeKey = "Frame/theme";
 }  // namespace
 
 CMainFrame::CMainFrame(const ProgramValues& values, CListeOption& actions,
-                       platform::Platform* platform, QWidget* parent)
+                       platform::Platform* platform, QWidget* parent, StartupHook beforeCatalog)
     : QMainWindow(parent),
       values_(values),
       actions_(actions),
       profile_(std::make_unique<QSettings>()),
+      beforeCatalog_(std::move(beforeCatalog)),
       helpOpener_([](const QString& path) {
           return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
       }) {
@@ -325,6 +327,7 @@ void CMainFrame::createClientArea() {
         context_.jobs = jobs_.get();
     }
     updateSettings_ = readConf(values_.configFolder + "/conf.ini");
+    if (beforeCatalog_) beforeCatalog_(*this);
     fillActionList(values_, catalog_, actions_);
 
     splitter_ = new QSplitter(Qt::Vertical, this);
@@ -484,7 +487,7 @@ void CMainFrame::openHelp() {
 
 void CMainFrame::askAndUpdate() {
     if (!updateRunner_) return;
-    if (Messages::confirm(this, tr("Would you update Calimor?"))) updateRunner_(1);
+    if (Messages::confirm(this, text(kUpdateQuestion))) updateRunner_(1);
 }
 
 // --- close ----------------------------------------------------------------------------------

@@ -71,9 +71,14 @@ public:
     using ToolWindowFactory = std::function<QWidget*(CMainFrame*)>;
     using HelpOpener = std::function<bool(const QString& path)>;
 
+    // Runs while the frame is created, once conf.ini is read and before the catalog is
+    // loaded: the start-up update check, which may change the update settings.
+    using StartupHook = std::function<void(CMainFrame&)>;
+
     // `platform` is the network in use (may be null: no network work is possible).
     CMainFrame(const ProgramValues& values, CListeOption& actions,
-               platform::Platform* platform = nullptr, QWidget* parent = nullptr);
+               platform::Platform* platform = nullptr, QWidget* parent = nullptr,
+               StartupHook beforeCatalog = {});
     ~CMainFrame() override;
 
     QAction* command(int id) const;
@@ -82,6 +87,7 @@ public:
     const ProgramValues& values() const { return values_; }
     CListeOption& actions() { return actions_; }
     const UpdateSettings& updateSettings() const { return updateSettings_; }
+    UpdateSettings& updateSettings() { return updateSettings_; }
 
     WorkspaceContext& context() { return context_; }
     CDialogPrincip* browser() const { return browser_; }
@@ -178,6 +184,7 @@ private:
     std::function<std::vector<const LineList*>()> openSelections_;
     std::function<void()> shutdownRunner_;
     std::function<void(int)> updateRunner_;
+    StartupHook beforeCatalog_;
     HelpOpener helpOpener_;
     std::function<bool()> closeGuard_;
     bool closed_ = false;
