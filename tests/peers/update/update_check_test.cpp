@@ -1,6 +1,7 @@
 // The update job's work against a real FTP server: which server files count, what is
 // downloaded, what is refused, and what the dialog is told.
 
+#include <cstdlib>
 #include <functional>
 
 #include "platform/curl/curl_ftp.h"
@@ -237,6 +238,30 @@ TEST_F(UpdateCheckTest, OnDemandTheCatalogIsReplacedBetweenUnloadAndReload) {
     EXPECT_EQ(seenBefore, old);
     EXPECT_EQ(seenAfter, fresh);
     EXPECT_TRUE(recorder_.saw(text(344)));
+}
+
+// The maker's way: a key pair and a signature made with the signing tool, the public key line
+// it prints put in the settings as it stands.
+TEST_F(UpdateCheckTest, CatalogSignedWithTheToolIsInstalled) {
+    CALIMOR_NEED_FTP(server);
+    TempFolder keys;
+    const std::string secret = keys.file("update.key");
+    const std::string printed = keys.file("public.txt");
+    ASSERT_EQ(std::system((std::string(CALIMOR_SIGN) + " keygen " + secret + " > " + printed).c_str()), 0);
+    EXPECT_NE(std::system((std::string(CALIMOR_SIGN) + " keygen " + secret + " 2>/dev/null >/dev/null").c_str()), 0)
+        << "an existing secret key is never overwritten";
+    const std::string catalog = keys.file("Tomeq_EN.so");
+    writeBytes(catalog, catalogBytes(7000, 'T'));
+    ASSERT_EQ(std::system((std::string(CALIMOR_SIGN) + " sign " + secret + " " + catalog).c_str()), 0);
+
+    server->clear();
+    server->put(kLocal, readBytes(catalog));
+    server->put(kLocal + ".sig", readBytes(catalog + ".sig"));
+    writeBytes(folder_.file("update.ini"), readBytes(printed));
+    adjust_ = [&](UpdateCheckConfig& c) { c.server.publicKey = readUpdateSettings(folder_.file("update.ini")).publicKey; };
+    const UpdateOutcome outcome = check(*server);
+    EXPECT_EQ(outcome.updatedFiles, 1) << outcome.finalStatus;
+    EXPECT_TRUE(readBytes(folder_.file(kLocal)) == readBytes(catalog));
 }
 
 TEST_F(UpdateCheckTest, NoServerIsAnErrorBoxAndNoEnd) {
