@@ -13,6 +13,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,33 @@ bool answers(int port) {
     }
     ::close(fd);
     return ok;
+}
+
+// Every process below `root`: vsftpd's sessions make sessions of their own (setsid), so the
+// listener's process group does not hold them.
+std::vector<pid_t> descendants(pid_t root) {
+    std::vector<std::pair<pid_t, pid_t>> links;  // (pid, parent)
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (comm) state ppid ...": the name may hold spaces and parentheses.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+        links.emplace_back(pid_t(std::stol(name)), pid_t(parent));
+    }
+    std::vector<pid_t> found{root};
+    for (std::size_t i = 0; i < found.size(); ++i)
+        for (const auto& [pid, parent] : links)
+            if (parent == found[i]) found.push_back(pid);
+    found.erase(found.begin());
+    return found;
 }
 
 }  // namespace
@@ -129,7 +157,8 @@ std::unique_ptr<VsftpdServer> VsftpdServer::start(const Options& options, std::s
 
 VsftpdServer::~VsftpdServer() {
     if (pid_ > 0) {
-        // The listener and every session it forked.
+        // Every session it forked, then the listener.
+        for (pid_t session : descendants(pid_)) ::kill(session, SIGKILL);
         ::kill(-pid_, SIGKILL);
         int status = 0;
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
