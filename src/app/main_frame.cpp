@@ -30,6 +30,7 @@
 #include "network/dialog_explorer.h"
 #include "network/dialog_report.h"
 #include "network/dialog_sel_ordi.h"
+#include "network/registry_launch.h"
 #include "resources/main_strings.h"
 #include "workspace/browser_window.h"
 #include "workspace/dialog_sec.h"
@@ -188,6 +189,14 @@ void CMainFrame::createMenus() {
     connect(shutdown, &QAction::triggered, this, [this] {
         if (shutdownRunner_) shutdownRunner_();
     });
+    // The registry editor of this computer; without a network, or without its library beside
+    // the program, it cannot open.
+    QAction* registryEditor = addCommand(tools, cmd::RegistryEditor, text(str::RegistryEditorItem));
+    if (context_.platform)
+        registryLaunch_ = std::make_unique<RegistryEditorLaunch>(values_.programFolder, context_.platform);
+    registryEditor->setEnabled(registryLaunch_ &&
+                               QFileInfo::exists(QString::fromStdString(registryLaunch_->libraryPath())));
+    connect(registryEditor, &QAction::triggered, this, [this] { openRegistryEditor({}, {}); });
 
     QMenu* update = menuBar()->addMenu(tr("&Update"));
     QAction* updateNow = addCommand(update, cmd::Update, tr("&Update"));
@@ -455,6 +464,16 @@ void CMainFrame::addLayoutContributor(std::function<void(WorkspaceLayout&)> cont
 void CMainFrame::setOpenSelectionsProvider(
     std::function<std::vector<const LineList*>()> provider) {
     openSelections_ = std::move(provider);
+}
+
+void CMainFrame::openRegistryEditor(const QString& computer, const QString& keyPath) {
+    if (!registryLaunch_) return;
+    if (registryLaunch_->launch(this, computer, keyPath)) return;
+    command(cmd::RegistryEditor)->setEnabled(false);
+    QString message = text(str::RegistryEditorMissing);
+    for (const QString& part : {QString::fromStdString(registryLaunch_->libraryPath()), registryLaunch_->error()})
+        if (const qsizetype at = message.indexOf(QLatin1String("%s")); at >= 0) message.replace(at, 2, part);
+    Messages::error(this, message);
 }
 
 void CMainFrame::setShutdownRunner(std::function<void()> runner) {

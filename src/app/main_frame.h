@@ -27,6 +27,8 @@ class QToolBar;
 
 namespace calimor {
 
+class RegistryEditorLaunch;
+
 class CChildView;
 class CChildView2;
 class CDialogExplorer;
@@ -54,6 +56,7 @@ inline constexpr int Help = 5003;
 inline constexpr int About = 57664;
 inline constexpr int ThemeBar = 5400;
 inline constexpr int MenuBar = 5401;
+inline constexpr int RegistryEditor = 9900;
 }  // namespace cmd
 
 // The four modeless tool windows, created on first use and kept until the end.
@@ -116,6 +119,11 @@ public:
     // The multiple shutdown dialog (modal) and the update dialog (0 start-up, 1 on demand);
     // their commands stay disabled until they are set.
     void setShutdownRunner(std::function<void()> runner);
+    // Runs the registry editor library's editor for a computer (empty: this one) at a key
+    // path (empty: the roots). A library that cannot be loaded is reported once, and the
+    // command that opens the editor is disabled.
+    void openRegistryEditor(const QString& computer, const QString& keyPath);
+    RegistryEditorLaunch* registryEditorLaunch() const { return registryLaunch_.get(); }
     void setUpdateRunner(std::function<void(int mode)> runner);
     void setHelpOpener(HelpOpener opener) { helpOpener_ = std::move(opener); }
     // Asked when the frame is about to close, before anything is saved: false keeps the frame
@@ -183,6 +191,7 @@ private:
     std::vector<std::function<void(WorkspaceLayout&)>> layoutContributors_;
     std::function<std::vector<const LineList*>()> openSelections_;
     std::function<void()> shutdownRunner_;
+    std::unique_ptr<RegistryEditorLaunch> registryLaunch_;
     std::function<void(int)> updateRunner_;
     StartupHook beforeCatalog_;
     HelpOpener helpOpener_;
