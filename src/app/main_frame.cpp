@@ -378,6 +378,12 @@ void CMainFrame::placeExplorer() {
     if (context_.jobs)
         explorer_->setShutdownRunner(
             [this](const QString& computer, QWidget* parent) { runStopDialog(context_, computer, parent); });
+    // "Registry" on a computer, its registry node or a key opens the registry editor over the
+    // explorer's tree.
+    if (command(cmd::RegistryEditor)->isEnabled())
+        explorer_->setRegistryEditorLauncher([this](const QString& computer, const QString& keyPath, QWidget* parent) {
+            openRegistryEditor(computer, keyPath, parent);
+        });
     const TagValues positions = TagValues::read(values_.configFolder + "/View_pos.ini");
     explorer_->initialise(positions.find("<IndF>").value_or(0));
     addLayoutContributor(
@@ -466,9 +472,9 @@ void CMainFrame::setOpenSelectionsProvider(
     openSelections_ = std::move(provider);
 }
 
-void CMainFrame::openRegistryEditor(const QString& computer, const QString& keyPath) {
+void CMainFrame::openRegistryEditor(const QString& computer, const QString& keyPath, QWidget* parent) {
     if (!registryLaunch_) return;
-    if (registryLaunch_->launch(this, computer, keyPath)) return;
+    if (registryLaunch_->launch(parent ? parent : this, computer, keyPath)) return;
     command(cmd::RegistryEditor)->setEnabled(false);
     QString message = text(str::RegistryEditorMissing);
     for (const QString& part : {QString::fromStdString(registryLaunch_->libraryPath()), registryLaunch_->error()})

@@ -122,7 +122,7 @@ public:
     // Runs the registry editor library's editor for a computer (empty: this one) at a key
     // path (empty: the roots). A library that cannot be loaded is reported once, and the
     // command that opens the editor is disabled.
-    void openRegistryEditor(const QString& computer, const QString& keyPath);
+    void openRegistryEditor(const QString& computer, const QString& keyPath, QWidget* parent = nullptr);
     RegistryEditorLaunch* registryEditorLaunch() const { return registryLaunch_.get(); }
     void setUpdateRunner(std::function<void(int mode)> runner);
     void setHelpOpener(HelpOpener opener) { helpOpener_ = std::move(opener); }
