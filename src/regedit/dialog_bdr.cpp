@@ -135,11 +135,6 @@ void CDialogBdr::buildCommands() {
     // The multi-computer search and replace windows are not part of the editor yet.
     search->setEnabled(false);
     replace->setEnabled(false);
-    // Branch files come with their own commands.
-    exportBranch->setEnabled(false);
-    importBranch->setEnabled(false);
-    exportText->setEnabled(false);
-    importText->setEnabled(false);
 
     connect(quit, &QAction::triggered, this, &QDialog::reject);
     connect(refresh, &QAction::triggered, this, &CDialogBdr::refresh);
@@ -147,6 +142,10 @@ void CDialogBdr::buildCommands() {
     connect(addValue, &QAction::triggered, this, &CDialogBdr::addValue);
     connect(edit, &QAction::triggered, this, &CDialogBdr::editValue);
     connect(del, &QAction::triggered, this, &CDialogBdr::deleteItem);
+    connect(exportBranch, &QAction::triggered, this, &CDialogBdr::exportBranch);
+    connect(importBranch, &QAction::triggered, this, &CDialogBdr::importBranch);
+    connect(exportText, &QAction::triggered, this, &CDialogBdr::exportText);
+    connect(importText, &QAction::triggered, this, &CDialogBdr::importText);
 
     auto* menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("menuBar"));
@@ -295,8 +294,9 @@ QTreeWidgetItem* CDialogBdr::currentKey() {
     return isKey(item) ? item : item->parent();
 }
 
-void CDialogBdr::refresh() {
-    QTreeWidgetItem* key = currentKey();
+void CDialogBdr::refresh() { rereadIfExpanded(currentKey()); }
+
+void CDialogBdr::rereadIfExpanded(QTreeWidgetItem* key) {
     if (!key || !key->isExpanded()) return;
     qDeleteAll(key->takeChildren());
     readInto(key);

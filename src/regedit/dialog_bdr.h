@@ -74,12 +74,19 @@ private:
     QTreeWidgetItem* currentKey();
 
     void refresh();
+    void rereadIfExpanded(QTreeWidgetItem* key);
     void addKey();
     void addValue();
     void editValue();
     void deleteItem();
     void rereadAndSelect(QTreeWidgetItem* keyItem, const QString& valueName);
     void showContextMenu(const QPoint& pos);
+    // Branch files (dialog_bdr_files.cpp).
+    QString branchTargetPath();
+    void exportBranch();
+    void importBranch();
+    void exportText();
+    void importText();
     void logKeyLine(const QString& key, int access, int result);
 
     std::unique_ptr<RegistrySession> session_;

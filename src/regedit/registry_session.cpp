@@ -125,7 +125,9 @@ int RegistrySession::setValue(const std::string& path, const std::string& name, 
                               const Bytes& data) const {
     HKey key = HKeyNone;
     if (int rc = openKey(path, reg::KeyAllAccess, &key); rc != 0) return rc;
-    const int rc = registry_.setValue(key, name, type, data.data(), std::uint32_t(data.size()));
+    // Empty data is written from a valid address, as Windows takes it.
+    static const std::uint8_t none = 0;
+    const int rc = registry_.setValue(key, name, type, data.empty() ? &none : data.data(), std::uint32_t(data.size()));
     registry_.closeKey(key);
     return rc;
 }

@@ -23,7 +23,7 @@ using namespace platform;
 using regedit::CDialogBdr;
 using regedit::RegMessages;
 
-constexpr int kBinary = 0, kDword = 1, kMultiSz = 2, kSz = 4;
+constexpr int kBinary = 0, kDword = 1, kMultiSz = 2, kSz = 4, kQword = 5;
 
 // Fills the next value dialog and presses OK; `then` runs after the OK (the next dialog of a
 // series, say), before the editor goes on.
@@ -159,6 +159,27 @@ TEST_F(EditingTest, AddValueIsASeriesEndedByCancel) {
                                                   "", "", "Success"}));
     EXPECT_EQ(fields(log[2])[4], "0xABC");
     EXPECT_EQ(fields(log[3])[4], "one two ");
+}
+
+TEST_F(EditingTest, QwordsAreTypedLikeDwordsOnEightBytes) {
+    f.set("PC1", key, "Big", reg::Qword, bytes({1, 0, 0, 0, 0, 0, 0, 0}));
+    openOn();
+    onNextDialog([](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QComboBox*>("valueType")->currentText(), "REG_QWORD");
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("dataLine")->text(), "1");
+        clickRadio(dialog, "baseDecimal");
+        typeInto(dialog, "dataLine", "4294967296");
+        harness::clickButton(dialog, "okButton");
+    });
+    clickItem(*editor, child(*editor, keyItem, "Big (REG_QWORD) : 0x0000000000000001 (1)"));
+    QTest::keyClick(editor->tree(), Qt::Key_Return);
+    ASSERT_TRUE(waitForNoModal());
+    std::uint32_t type = 0;
+    EXPECT_EQ(value("Big", &type), bytes({0, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(type, reg::Qword);
+    EXPECT_EQ(editor->tree()->currentItem()->text(0), "Big (REG_QWORD) : 0x0000000100000000 (4294967296)");
+    (void)kSz;
+    (void)kQword;
 }
 
 TEST_F(EditingTest, DwordRefusesCharactersAboveF) {
