@@ -42,6 +42,10 @@ namespace {
 
 QString text(int number) { return QString::fromStdString(mainString(number)); }
 
+// Texts of the registry editor launch.
+constexpr int kRegistryEditorItem = 9901;     // "&Registry editor" (its tip is 9900)
+constexpr int kRegistryEditorMissing = 9902;  // "... its library %s cannot be loaded (%s)."
+
 // The command that opens each tool window, in the order of ToolWindow.
 constexpr int kToolWindowCommand[] = {cmd::ApplicationWindow, cmd::LogWindow, cmd::CheckWindow,
                                       cmd::ActionsEditor};
@@ -191,7 +195,7 @@ void CMainFrame::createMenus() {
     });
     // The registry editor of this computer; without a network, or without its library beside
     // the program, it cannot open.
-    QAction* registryEditor = addCommand(tools, cmd::RegistryEditor, text(str::RegistryEditorItem));
+    QAction* registryEditor = addCommand(tools, cmd::RegistryEditor, text(kRegistryEditorItem));
     if (context_.platform)
         registryLaunch_ = std::make_unique<RegistryEditorLaunch>(values_.programFolder, context_.platform);
     registryEditor->setEnabled(registryLaunch_ &&
@@ -476,7 +480,7 @@ void CMainFrame::openRegistryEditor(const QString& computer, const QString& keyP
     if (!registryLaunch_) return;
     if (registryLaunch_->launch(parent ? parent : this, computer, keyPath)) return;
     command(cmd::RegistryEditor)->setEnabled(false);
-    QString message = text(str::RegistryEditorMissing);
+    QString message = text(kRegistryEditorMissing);
     for (const QString& part : {QString::fromStdString(registryLaunch_->libraryPath()), registryLaunch_->error()})
         if (const qsizetype at = message.indexOf(QLatin1String("%s")); at >= 0) message.replace(at, 2, part);
     Messages::error(this, message);

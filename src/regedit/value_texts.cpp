@@ -36,13 +36,6 @@ std::uint64_t littleEndian(const Bytes& data) {
     return v;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A pair converted as strtol would: leading hexadecimal digits, 0 when there are none.
 std::uint8_t pairValue(std::string_view pair) {
     int v = 0;
@@ -55,6 +48,13 @@ std::uint8_t pairValue(std::string_view pair) {
 }
 
 }  // namespace
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 const std::vector<std::string>& rootNames() {
     static const std::vector<std::string> names = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG",

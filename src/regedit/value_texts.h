@@ -57,6 +57,8 @@ std::vector<std::string> multiStrings(const Bytes& data, std::size_t scanLimit =
 std::string textOf(const Bytes& data);
 // Text and a terminating NUL.
 Bytes textBytes(const std::string& text);
+// The value of a hexadecimal digit, -1 for any other character.
+int hexDigit(char c);
 // Number text conversions of the base buttons; empty stays empty.
 std::string decimalToHex(std::string_view text);
 std::string hexToDecimal(std::string_view text);

@@ -120,10 +120,6 @@ inline constexpr int ViewAllTip = 236;
 // The workspace's own messages (help, files, address ranges) and its toolbar names.
 inline constexpr int HelpFileMissing = 9130;  // "The help file %s cannot be found."
 inline constexpr int HelpNotShown = 9131;     // "No program could be started to show ..."
-// The registry editor launch.
-inline constexpr int RegistryEditorTip = 9900;
-inline constexpr int RegistryEditorItem = 9901;     // "&Registry editor"
-inline constexpr int RegistryEditorMissing = 9902;  // "... its library %s cannot be loaded (%s)."
 }  // namespace str
 
 }  // namespace calimor
