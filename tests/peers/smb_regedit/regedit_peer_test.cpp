@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,13 +48,16 @@ void open(CDialogBdr& editor, QTreeWidgetItem* item) {
     QTest::keyClick(editor.tree(), Qt::Key_Right);
 }
 
-// Runs `handler` on the next modal dialog (polled; the timer stops before the handler runs).
+// Runs `handler` on the next modal dialog other than the one active now (polled; the timer
+// stops before the handler runs, which may wait in a local event loop).
 void onNextDialog(std::function<void(QWidget*)> handler) {
+    QPointer<QWidget> previous = QApplication::activeModalWidget();
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("harnessWatcher"));
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, handler] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, handler, previous] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
+        if (!modal || (previous && modal == previous.data())) return;
         timer->stop();
         timer->deleteLater();
         handler(modal);
