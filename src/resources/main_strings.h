@@ -74,6 +74,8 @@ inline constexpr int EmptyAddressRange = 9133;     // "The range from %s to %s h
 inline constexpr int AddressRangeTooLarge = 9134;  // "The range holds %s addresses..."
 // A file the user saves (a selection, a computer list) that could not be written.
 inline constexpr int FileNotWritten = 9135;  // "The file %s cannot be written..."
+// The tip of the print preview command, told apart from printing.
+inline constexpr int PrintPreviewTip = 9136;
 
 inline constexpr int VersionText = 51;        // "Calimor 2008 1.6.0"
 inline constexpr int DescriptionPrefix = 38;  // "Description: "

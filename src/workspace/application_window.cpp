@@ -7,6 +7,7 @@
 #include <functional>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include "engine/qt_message_sink.h"
 #include "resources/main_strings.h"
 #include "workspace/action_texts.h"
+#include "workspace/command_pictures.h"
 #include "workspace/grid_commands.h"
 #include "workspace/messages.h"
 #include "workspace/pictures.h"
@@ -89,7 +91,8 @@ CDialogAppliqOption::CDialogAppliqOption(WorkspaceContext& context, LineList& li
     layout->addWidget(toolBar_);
     layout->addWidget(grid_, 1);
     resize(900, 400);
-    applySavedLayout(context_.viewPositionsPath(), "A", this, grid_, kDefaultWidths);
+    if (!applySavedLayout(context_.viewPositionsPath(), "A", this, grid_, kDefaultWidths))
+        fitWidthToColumns(this, grid_->horizontalHeader()->length(), gridFrameWidth(grid_));
 
     connect(grid_, &WorkspaceGrid::rowStateChanged, this, &CDialogAppliqOption::enableCommands);
     enableCommands();
@@ -98,9 +101,10 @@ CDialogAppliqOption::CDialogAppliqOption(WorkspaceContext& context, LineList& li
 CDialogAppliqOption::~CDialogAppliqOption() { sink_->detach(); }
 
 void CDialogAppliqOption::buildToolBar() {
+    toolBar_->setIconSize(QSize(16, 16));
     auto add = [this](int command) {
-        QAction* action = toolBar_->addAction(text(command));
-        action->setToolTip(text(command));
+        QAction* action = toolBar_->addAction(commandPicture(command), text(command));
+        action->setToolTip(commandToolTip(command));
         grid_->bindCommand(action, command);
     };
     add(kApply);

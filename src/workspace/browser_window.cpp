@@ -11,6 +11,7 @@
 #include "actions/action_list.h"
 #include "actions/tag_file.h"
 #include "resources/main_strings.h"
+#include "workspace/command_pictures.h"
 #include "workspace/action_cells.h"
 #include "workspace/action_texts.h"
 #include "engine/job.h"
@@ -131,10 +132,12 @@ void CDialogPrincip::buildToolBar() {
             toolBar_->addSeparator();
             continue;
         }
-        QAction* a = toolBar_->addAction(style()->standardIcon(b.icon), text(b.command));
+        const QIcon picture = commandPicture(b.command);
+        QAction* a = toolBar_->addAction(picture.isNull() ? style()->standardIcon(b.icon) : picture,
+                                         text(b.command));
         a->setObjectName(QStringLiteral("command%1").arg(b.command));
         a->setData(b.command);
-        a->setToolTip(text(b.command));
+        a->setToolTip(commandToolTip(b.command));
         const int command = b.command;
         connect(a, &QAction::triggered, this, [this, command] { grid_->runCommand(command); });
     }

@@ -4,9 +4,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <array>
 #include <map>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/qt_message_sink.h"
 #include "resources/main_strings.h"
 #include "workspace/action_texts.h"
+#include "workspace/command_pictures.h"
 #include "workspace/grid_commands.h"
 #include "workspace/pictures.h"
 #include "workspace/tool_window_support.h"
@@ -31,6 +34,10 @@ QString text(int number) { return QString::fromStdString(mainString(number)); }
 constexpr int kCaption = 5081;         // "Check the current state of an action"
 constexpr int kNoRouting = -1;          // the result grid routes no command
 constexpr char kSeparator = '\x01';
+// The frames of a tab page and of its grid, beside the grid's columns.
+constexpr int kTabFrames = 8;
+// The result grid's column widths.
+constexpr std::array<int, 7> kWidths = {0, 200, 200, 120, 110, 130, 130};
 
 // The lines of one computer.
 struct Group {
@@ -64,13 +71,13 @@ CDialogSelectVerifOption::CDialogSelectVerifOption(WorkspaceContext& context, en
     progress_->hide();
     grid_->setObjectName("grid1000");
     grid_->setContextMenuPolicy(Qt::NoContextMenu);
-    grid_->setColumns({{tr("ID"), 0},
-                       {tr("Action"), 200},
-                       {tr("Description"), 200},
-                       {tr("OS concerned"), 120},
-                       {tr("Computers"), 110},
-                       {tr("Users"), 130},
-                       {tr("Current status"), 130}});
+    grid_->setColumns({{tr("ID"), kWidths[ColId]},
+                       {tr("Action"), kWidths[ColAction]},
+                       {tr("Description"), kWidths[ColDescription]},
+                       {tr("OS concerned"), kWidths[ColOs]},
+                       {tr("Computers"), kWidths[ColComputers]},
+                       {tr("Users"), kWidths[ColUsers]},
+                       {tr("Current status"), kWidths[ColStatus]}});
     grid_->setPictures(programPictures());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -196,12 +203,20 @@ CDialogVerifOption::CDialogVerifOption(WorkspaceContext& context, engine::JobQue
     setWindowFlag(Qt::Window);
     setSizeGripEnabled(true);
     toolBar_->setObjectName("toolBar6061");
-    QAction* print = toolBar_->addAction(text(gridcmd::Print));
-    print->setObjectName(QStringLiteral("command%1").arg(gridcmd::Print));
-    print->setData(gridcmd::Print);
-    connect(print, &QAction::triggered, this, [this] {
-        if (CDialogSelectVerifOption* current = tab(tabs_->currentIndex())) current->grid()->print();
-    });
+    toolBar_->setIconSize(QSize(16, 16));
+    for (const int command : {gridcmd::PrintPreview, gridcmd::Print}) {
+        QAction* action = toolBar_->addAction(commandPicture(command), text(command));
+        action->setObjectName(QStringLiteral("command%1").arg(command));
+        action->setData(command);
+        action->setToolTip(commandToolTip(command));
+        // The result grids route no command: the window prints them itself.
+        connect(action, &QAction::triggered, this, [this, command] {
+            CDialogSelectVerifOption* current = tab(tabs_->currentIndex());
+            if (!current) return;
+            if (command == gridcmd::Print) current->grid()->print();
+            else current->grid()->printPreview();
+        });
+    }
     tabs_->setObjectName("tabs32819");
     tabs_->setTabsClosable(true);
     tabs_->setUsesScrollButtons(true);
@@ -210,15 +225,22 @@ CDialogVerifOption::CDialogVerifOption(WorkspaceContext& context, engine::JobQue
         QWidget* page = tabs_->widget(index);
         tabs_->removeTab(index);
         delete page;
+        enableCommands();
     });
+    connect(tabs_, &QTabWidget::currentChanged, this, &CDialogVerifOption::enableCommands);
+    enableCommands();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolBar_);
     layout->addWidget(tabs_, 1);
-    // 448 by 249 dialog units.
+    // 448 by 249 dialog units, widened to show every column of a result grid.
     resize(672, 405);
-    applySavedLayout(context_.viewPositionsPath(), "V", this, nullptr, {});
+    if (!applySavedLayout(context_.viewPositionsPath(), "V", this, nullptr, {})) {
+        int columns = 0;
+        for (const int width : kWidths) columns += width;
+        fitWidthToColumns(this, columns, style()->pixelMetric(QStyle::PM_ScrollBarExtent) + kTabFrames);
+    }
 }
 
 CDialogSelectVerifOption* CDialogVerifOption::tab(int index) const {
@@ -230,9 +252,17 @@ CDialogSelectVerifOption* CDialogVerifOption::openCheckTab(std::unique_ptr<LineL
     const QList<QIcon>& pictures = programPictures();
     const QIcon icon = picture::CheckTab < pictures.size() ? pictures[picture::CheckTab] : QIcon();
     const int index = tabs_->addTab(page, icon, text(str::SelectedActionsHeading));
+    connect(page, &CDialogSelectVerifOption::runFinished, this, &CDialogVerifOption::enableCommands);
     tabs_->setCurrentIndex(index);
     page->run();
+    enableCommands();
     return page;
+}
+
+void CDialogVerifOption::enableCommands() {
+    const CDialogSelectVerifOption* current = tab(tabs_->currentIndex());
+    const bool rows = current && current->grid()->hasRows();
+    for (QAction* action : toolBar_->actions()) action->setEnabled(rows);
 }
 
 void CDialogVerifOption::contributeLayout(WorkspaceLayout& layout) const {

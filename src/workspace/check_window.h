@@ -83,6 +83,9 @@ public:
     void contributeLayout(WorkspaceLayout& layout) const;
 
 private:
+    // Print and preview while the current tab shows rows.
+    void enableCommands();
+
     WorkspaceContext& context_;
     engine::JobQueue& queue_;
     QToolBar* toolBar_;

@@ -10,6 +10,7 @@
 #include "actions/selection_file.h"
 #include "actions/text_file.h"
 #include "resources/main_strings.h"
+#include "workspace/command_pictures.h"
 #include "workspace/dialog_select_option.h"
 #include "engine/messages.h"
 #include "workspace/file_dialogs.h"
@@ -94,9 +95,10 @@ CDialogSec::~CDialogSec() {
 }
 
 void CDialogSec::addToolCommand(int id, int icon) {
-    QAction* action = toolBar_->addAction(style()->standardIcon(QStyle::StandardPixmap(icon)),
-                                          text(id));
-    action->setToolTip(text(id));
+    const QIcon picture = commandPicture(id);
+    QAction* action = toolBar_->addAction(
+        picture.isNull() ? style()->standardIcon(QStyle::StandardPixmap(icon)) : picture, text(id));
+    action->setToolTip(commandToolTip(id));
     action->setStatusTip(text(id));
     action->setObjectName(QStringLiteral("command%1").arg(id));
     action->setData(id);

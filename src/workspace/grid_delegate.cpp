@@ -9,6 +9,8 @@
 #include <QStandardItemModel>
 #include <QStylePainter>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include "workspace/workspace_grid.h"
 
@@ -27,6 +29,16 @@ bool hasDropButton(const QModelIndex& index) {
 
 QString indented(const QString& text, int indent) {
     return QString(indent * 4, QLatin1Char(' ')) + text;
+}
+
+// A cell's drop-down list is at least as wide as its widest item (check box and picture
+// included), however narrow the column.
+void widenListToItems(QComboBox* box) {
+    QAbstractItemView* list = box->view();
+    int width = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (box->count() > box->maxVisibleItems())
+        width += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(width);
 }
 
 }  // namespace
@@ -62,6 +74,11 @@ void CheckListComboEditor::clickItem(int index) {
     if (!cell_.click(index)) return;
     refreshChecks();
     emit cellChanged();
+}
+
+void CheckListComboEditor::showPopup() {
+    widenListToItems(this);
+    QComboBox::showPopup();
 }
 
 void CheckListComboEditor::hidePopup() {
@@ -109,6 +126,11 @@ void CheckListComboEditor::paintEvent(QPaintEvent*) {
 
 // --- GridComboEditor -------------------------------------------------------------------------
 
+void GridComboEditor::showPopup() {
+    widenListToItems(this);
+    QComboBox::showPopup();
+}
+
 void GridComboEditor::hidePopup() {
     QComboBox::hidePopup();
     emit popupClosed();
@@ -145,6 +167,39 @@ void WorkspaceCellDelegate::initStyleOption(QStyleOptionViewItem* option,
         // Keep the text clear of the drop-down button.
         option->rect.setRight(option->rect.right() - dropButtonRect(option->rect).width());
     }
+}
+
+QString WorkspaceCellDelegate::cutText(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : nullptr;
+    if (!style) return {};
+    if (kindOf(index) == CellKind::Progress) {
+        // As paintProgress lays the text out.
+        const QString text = index.data(cellrole::Value).value<ProgressCell>().text;
+        const int room = option.rect.width() - 6;
+        return QFontMetrics(option.font).horizontalAdvance(text) > room ? text : QString();
+    }
+    QStyleOptionViewItem shown = option;
+    initStyleOption(&shown, index);
+    if (shown.text.isEmpty()) return {};
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &shown, widget);
+    // The style keeps a margin on each side of the text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int room = textRect.width() - 2 * margin;
+    return QFontMetrics(shown.font).horizontalAdvance(shown.text) > room ? shown.text : QString();
+}
+
+bool WorkspaceCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                      const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid() || index.data(Qt::ToolTipRole).isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString whole = cutText(option, index);
+    if (whole.isEmpty()) {
+        QToolTip::hideText();
+        return true;  // no tip: the text shows whole
+    }
+    QToolTip::showText(event->globalPos(), whole, view->viewport(), option.rect);
+    return true;
 }
 
 void WorkspaceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -27,6 +27,7 @@ public:
     // A click on item `index` of the list, through the click rules.
     void clickItem(int index);
 
+    void showPopup() override;
     void hidePopup() override;
 
 signals:
@@ -49,6 +50,7 @@ class GridComboEditor : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
+    void showPopup() override;
     void hidePopup() override;
 
 signals:
@@ -79,6 +81,15 @@ signals:
     void cellCommitted(const QModelIndex& index) const;
     // A check cell toggled by the user.
     void checkToggled(const QModelIndex& index, bool checked) const;
+
+public:
+    // The whole text of a cell whose text is cut where the grid shows it; empty when the
+    // text shows whole.
+    QString cutText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    // A cell whose text is cut shows its whole text as its tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "actions/text_file.h"
 #include "resources/main_strings.h"
 #include "workspace/action_texts.h"
+#include "workspace/command_pictures.h"
 #include "workspace/grid_commands.h"
 #include "workspace/messages.h"
 #include "workspace/pictures.h"
@@ -84,7 +86,11 @@ CDialogHistoOption::CDialogHistoOption(WorkspaceContext& context, std::string to
     setSizeGripEnabled(true);
     buildControls();
     resize(900, 450);
-    applySavedLayout(context_.viewPositionsPath(), "H", this, grid_, kDefaultWidths);
+    if (!applySavedLayout(context_.viewPositionsPath(), "H", this, grid_, kDefaultWidths)) {
+        const QMargins margins = layout()->contentsMargins();
+        fitWidthToColumns(this, grid_->horizontalHeader()->length(),
+                          gridFrameWidth(grid_) + margins.left() + margins.right());
+    }
 
     // Initialisation: the archives, the field boxes and the search history.
     refreshArchives();
@@ -100,8 +106,8 @@ void CDialogHistoOption::buildControls() {
     toolBar_->setObjectName("toolBar6035");
     toolBar_->setIconSize(QSize(32, 32));
     auto add = [this](int command) {
-        QAction* action = toolBar_->addAction(text(command));
-        action->setToolTip(text(command));
+        QAction* action = toolBar_->addAction(commandPicture(command), text(command));
+        action->setToolTip(commandToolTip(command));
         if (command == kRefresh) {
             action->setObjectName(QStringLiteral("command%1").arg(command));
             action->setData(command);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
 #include <QStandardItem>
 #include <QWidget>
 
@@ -41,7 +43,7 @@ ShownValue valueShownByType(const ActionRecord& action, const std::string& recor
     return {QString::fromStdString(value), -1};
 }
 
-void applySavedLayout(const std::string& viewPositionsPath, const std::string& suffix, QWidget* window,
+bool applySavedLayout(const std::string& viewPositionsPath, const std::string& suffix, QWidget* window,
                       WorkspaceGrid* grid, const std::vector<int>& defaultWidths) {
     const TagValues values = TagValues::read(viewPositionsPath);
     for (std::size_t i = 1; i < defaultWidths.size(); ++i) {
@@ -50,8 +52,21 @@ void applySavedLayout(const std::string& viewPositionsPath, const std::string& s
         if (width > 0) grid->setColumnWidth(int(i), width);
     }
     const SavedRect rect = readToolWindowRect(values, suffix);
-    if (rect.found && rect.right > rect.left && rect.bottom > rect.top)
-        window->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    if (!rect.found || rect.right <= rect.left || rect.bottom <= rect.top) return false;
+    window->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    return true;
+}
+
+void fitWidthToColumns(QWidget* window, int columnsWidth, int besideWidth) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const int wanted = columnsWidth + besideWidth;
+    int width = qMax(window->width(), wanted);
+    if (screen) width = qMin(width, screen->availableGeometry().width());
+    if (width > window->width()) window->resize(width, window->height());
+}
+
+int gridFrameWidth(const WorkspaceGrid* grid) {
+    return 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
 }
 
 ToolWindowLayout currentLayout(const QWidget* window, const WorkspaceGrid* grid) {

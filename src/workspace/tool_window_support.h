@@ -39,9 +39,15 @@ inline constexpr int CheckTab = 63;
 
 // Reads a tool window's keys from View_pos.ini: the widths of grid columns 1 to n-1 under
 // "<col" + suffix + "i>" (the defaults when absent) and the rectangle, applied only when all
-// four of its values were found.
-void applySavedLayout(const std::string& viewPositionsPath, const std::string& suffix, QWidget* window,
+// four of its values were found. True when the rectangle was applied.
+bool applySavedLayout(const std::string& viewPositionsPath, const std::string& suffix, QWidget* window,
                       WorkspaceGrid* grid, const std::vector<int>& defaultWidths);
+// Widens `window` so that columns `columnsWidth` pixels wide show whole beside `besideWidth`
+// pixels of frames, margins and a scroll bar, never beyond the free width of its screen. A
+// window already wide enough keeps its width.
+void fitWidthToColumns(QWidget* window, int columnsWidth, int besideWidth);
+// The pixels a grid takes beside its columns: its frame and a vertical scroll bar.
+int gridFrameWidth(const WorkspaceGrid* grid);
 // What the window contributes to View_pos.ini at close.
 ToolWindowLayout currentLayout(const QWidget* window, const WorkspaceGrid* grid);
 

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -26,6 +27,27 @@ namespace {
 std::string& runtimeFolder() {
     static std::string folder;
     return folder;
+}
+
+QSize& requestedScreen() {
+    static QSize size;
+    return size;
+}
+
+// The offscreen platform takes its screens from a file named in its options.
+void useRequestedScreen() {
+    const QSize size = requestedScreen();
+    if (size.isEmpty() || runtimeFolder().empty() || qgetenv("QT_QPA_PLATFORM") != "offscreen") return;
+    const std::string file = runtimeFolder() + "/screens.json";
+    FILE* out = std::fopen(file.c_str(), "w");
+    if (!out) return;
+    std::fprintf(out,
+                 "{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, \"width\": %d, \"height\": %d, "
+                 "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+                 size.width(), size.height());
+    std::fclose(out);
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(file));
+    std::atexit([] { std::remove((runtimeFolder() + "/screens.json").c_str()); });
 }
 
 // A timer that polls `probe` until it returns true or the attempts (10 ms apart) run out, then goes away.
@@ -74,6 +96,12 @@ void prepareEnvironment() {
         qputenv("XDG_RUNTIME_DIR", folder);
         std::atexit([] { rmdir(runtimeFolder().c_str()); });
     }
+    useRequestedScreen();
+}
+
+bool requestScreenSize(int width, int height) {
+    requestedScreen() = QSize(width, height);
+    return true;
 }
 
 QAction* findCommand(QWidget* root, int command) {

@@ -19,8 +19,13 @@ class QWidget;
 namespace harness {
 
 // Call first in a test main, before the QApplication: selects the offscreen platform and a
-// private runtime folder.
+// private runtime folder, and the screen a test program asked for.
 void prepareEnvironment();
+
+// The offscreen platform's screen is 800 by 800 pixels. A test program whose windows are sized
+// for a desktop asks for a larger one from a static initialiser (before main runs):
+//     static const bool wideScreen = harness::requestScreenSize(1600, 1000);
+bool requestScreenSize(int width, int height);
 
 // The action of `root` (or of its menus) with the command number `command`: object name
 // "command<N>" or data N. Null when none.

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTabWidget>
 
@@ -360,6 +361,32 @@ TEST_F(SelectionWindow, ASelectionThatCannotBeSavedSaysSo) {
     ASSERT_TRUE(run(5043));
     EXPECT_TRUE(Messages::asked().isEmpty());
     EXPECT_FALSE(test::Profile::read(folder + "/fine.fso").empty());
+}
+
+// However narrow its column, a cell's drop-down shows its items whole: the users and computers
+// check lists and a list action's states.
+TEST_F(SelectionWindow, DropDownsAreAsWideAsTheirItems) {
+    addRows({makeLine(act::Run, "PC1,A-LONG-COMPUTER-NAME-OF-THE-LAB", "203,164", "A:1"),
+             makeLine(act::Schedule, "PC1", "203", "1")});
+    const struct {
+        int row;
+        int column;
+    } cells[] = {{0, actioncol::Users}, {0, actioncol::Computers}, {1, actioncol::Status}};
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.column);
+        grid()->horizontalHeader()->resizeSection(cell.column, 40);
+        QComboBox* list = harness::openCellList(grid(), cell.row, cell.column);
+        ASSERT_TRUE(list);
+        ASSERT_GT(list->count(), 1);
+        QAbstractItemView* items = list->view();
+        EXPECT_GE(items->viewport()->width(), items->sizeHintForColumn(0));
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect shown = items->visualRect(items->model()->index(i, 0));
+            EXPECT_GE(shown.width(), items->fontMetrics().horizontalAdvance(list->itemText(i))) << i;
+        }
+        QTest::keyClick(items, Qt::Key_Escape);
+        ASSERT_TRUE(harness::waitFor([this] { return !grid()->viewport()->findChild<QComboBox*>(); }));
+    }
 }
 
 TEST_F(SelectionWindow, ALineWhoseActionIsGoneIsKeptWithoutARow) {
