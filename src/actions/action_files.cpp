@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "actions/action_list.h"
@@ -16,14 +17,18 @@ constexpr int kPersonalFieldCount = 14;
 }  // namespace
 
 void CListeOption::writeStates(const std::string& path, bool keepUnlisted) const {
+    // Lines that name no action (not written by the program) are kept as they were, and with
+    // `keepUnlisted` so are the lines of actions that have no record here.
     std::string content;
-    if (keepUnlisted) {
-        forEachLine(path, [&](std::string_view line) {
-            if (line.empty() || find(plainDecimal(line.substr(0, line.find('#'))))) return;
-            content.append(line);
-            content += "\r\n";
-        });
-    }
+    const LinesRead old = readLines(path, [&](std::string_view line) {
+        if (line.empty()) return;
+        if (startsWithNumber(line)) {
+            if (!keepUnlisted || find(plainDecimal(line.substr(0, line.find('#'))))) return;
+        }
+        content.append(line);
+        content += "\r\n";
+    });
+    if (old == LinesRead::Refused) return;  // not a file this program wrote: left alone
     char buffer[32];
     for (const ActionRecord& r : *this) {
         const int state = r.state;
@@ -34,9 +39,17 @@ void CListeOption::writeStates(const std::string& path, bool keepUnlisted) const
     writeFileAtomically(path, content);
 }
 
+bool stateFileIsLong(const std::string& path) {
+    std::size_t lines = 0;
+    forEachLine(path, [&](std::string_view line) { lines += !line.empty(); });
+    return lines > kMaxStateLines;
+}
+
 void CListeOption::readStates(const std::string& path) {
-    forEachLine(path, [this](std::string_view line) {
-        if (line.empty()) return;
+    std::size_t taken = 0;
+    forEachLine(path, [&](std::string_view line) {
+        if (line.empty() || taken == kMaxStateLines) return;
+        ++taken;
         std::size_t hash = line.find('#');
         std::string_view idText = line.substr(0, hash);
         std::string_view stateText = line;
@@ -69,6 +82,13 @@ void CListeOption::writePersonal(const std::string& path) const {
         }
         content += "\r\n";
     }
+    if (const UnreadLines* unread = unreadOf(path)) {
+        if (unread->refused) return;
+        for (const std::string& line : unread->lines) {
+            content += line;
+            content += "\r\n";
+        }
+    }
     writeFileAtomically(path, content);
 }
 
@@ -76,8 +96,14 @@ bool CListeOption::readPersonal(const std::string& path, const std::string& stat
     CListeOption states;
     states.readStates(stateFilePath);
     const std::string& allVersions = mainString(str::AllVersions);
-    return forEachLine(path, [&](std::string_view line) {
+    std::erase_if(unreadPersonal_, [&](const UnreadLines& u) { return u.path == path; });
+    UnreadLines unread{path, {}, false};
+    const LinesRead read = readLines(path, [&](std::string_view line) {
         if (line.empty()) return;
+        if (!startsWithNumber(line)) {
+            unread.lines.emplace_back(line);
+            return;
+        }
         const std::vector<std::string_view> f = splitFields(line, kPersonalFieldCount);
         auto text = [&](int i) { return i < static_cast<int>(f.size()) ? decodeField(f[i]) : ""; };
         auto number = [&](int i, int missing) {
@@ -104,6 +130,26 @@ bool CListeOption::readPersonal(const std::string& path, const std::string& stat
         const ActionRecord* stored = states.find(d.id);
         addPersonal(d, stored ? storedState(stored->state) : static_cast<int>(NotApplied));
     });
+    unread.refused = read == LinesRead::Refused;
+    if (unread.refused || !unread.lines.empty()) unreadPersonal_.push_back(std::move(unread));
+    return read == LinesRead::Complete;
+}
+
+const CListeOption::UnreadLines* CListeOption::unreadOf(const std::string& path) const {
+    for (const UnreadLines& unread : unreadPersonal_)
+        if (unread.path == path) return &unread;
+    return nullptr;
+}
+
+const std::vector<std::string>& CListeOption::unreadPersonalLines(const std::string& path) const {
+    static const std::vector<std::string> none;
+    const UnreadLines* unread = unreadOf(path);
+    return unread ? unread->lines : none;
+}
+
+bool CListeOption::personalFileRefused(const std::string& path) const {
+    const UnreadLines* unread = unreadOf(path);
+    return unread && unread->refused;
 }
 
 }  // namespace calimor

@@ -82,6 +82,7 @@ void CListeOption::clear() {
     freeChain(std::move(first_));
     first_.reset();
     last_ = nullptr;
+    unreadPersonal_.clear();
 }
 
 void CListeOption::append(std::shared_ptr<ActionRecord> record) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "actions/action_record.h"
 
@@ -77,23 +78,45 @@ public:
     void buildView(CListeOption& target, int osIndex, int viewKind) const;
     void clear();
 
-    // State file: one "%d#%d" line per record whose state is not 63. With `keepUnlisted`
+    // State file: one "%d#%d" line per record whose state is not 63 (reading takes at most
+    // kMaxStateLines entries). With `keepUnlisted`
     // (the run could not load every action: the catalog library was missing) the lines of
     // the file for actions that have no record here are kept as they were.
     void writeStates(const std::string& path, bool keepUnlisted = false) const;
     void readStates(const std::string& path);
-    // Personal actions file: one line of 14 ";" fields per personal record.
+    // Personal actions file: one line of 14 ";" fields per personal record. Lines that a
+    // readPersonal of this same path could not read (no number where the id goes) are written
+    // back after them as they were; a file that readPersonal refused (too large, or not a
+    // regular file) is left untouched.
     void writePersonal(const std::string& path) const;
     // Reads personal actions, with their states from `stateFilePath`. False when `path`
-    // does not exist.
+    // does not exist or was refused (see personalFileRefused).
     bool readPersonal(const std::string& path, const std::string& stateFilePath);
+    // The lines of the file at `path` that readPersonal kept aside unread, and whether it
+    // refused that file whole.
+    const std::vector<std::string>& unreadPersonalLines(const std::string& path) const;
+    bool personalFileRefused(const std::string& path) const;
 
 private:
     void append(std::shared_ptr<ActionRecord> record);
 
+    struct UnreadLines {
+        std::string path;
+        std::vector<std::string> lines;
+        bool refused = false;
+    };
+    const UnreadLines* unreadOf(const std::string& path) const;
+    std::vector<UnreadLines> unreadPersonal_;  // one entry per file read
+
     std::shared_ptr<ActionRecord> first_;
     ActionRecord* last_ = nullptr;
 };
+
+// The most state entries readStates takes from a file (a real profile holds a few hundred):
+// every action is looked up among them at start-up. stateFileIsLong tells when a file holds
+// more, so that the user can be told.
+inline constexpr std::size_t kMaxStateLines = 20000;
+bool stateFileIsLong(const std::string& path);
 
 // View kinds of buildView.
 enum ViewKind : int {

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -342,6 +343,17 @@ void CMainFrame::createClientArea() {
     updateSettings_ = readConf(values_.configFolder + "/conf.ini");
     if (beforeCatalog_) beforeCatalog_(*this);
     fillActionList(values_, catalog_, actions_);
+    // Profile files that were not read whole are named to the user once the window shows.
+    QStringList unread;
+    if (actions_.personalFileRefused(values_.personalFilePath()))
+        unread << text(str::ProfileFileRefused)
+                      .replace("%s", QDir::toNativeSeparators(QString::fromStdString(values_.personalFilePath())));
+    if (stateFileIsLong(values_.stateFilePath()))
+        unread << text(str::StateFileCut)
+                      .replace("%s", QDir::toNativeSeparators(QString::fromStdString(values_.stateFilePath())))
+                      .replace("%d", QString::number(kMaxStateLines));
+    for (const QString& message : unread)
+        QTimer::singleShot(0, this, [this, message] { Messages::error(this, message); });
 
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName("splitter");

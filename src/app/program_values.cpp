@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include "actions/text_file.h"
 #include "resources/main_strings.h"
 
 namespace calimor {
@@ -60,6 +61,9 @@ ProgramValues establishProgramValues(const std::string& programFolder,
     v.configFolder = config;
     ensureFolder(q(config + "/View"));
     ensureFolder(q(config + "/Log"));
+    // Files left half-written by a run that was killed while saving.
+    for (const std::string& folder : {config, config + "/View", config + "/Log"})
+        removeLeftoverTemporaries(folder);
     return v;
 }
 

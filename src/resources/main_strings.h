@@ -122,6 +122,11 @@ inline constexpr int ViewAllTip = 236;
 // The workspace's own messages (help, files, address ranges) and its toolbar names.
 inline constexpr int HelpFileMissing = 9130;  // "The help file %s cannot be found."
 inline constexpr int HelpNotShown = 9131;     // "No program could be started to show ..."
+// Profile files that cannot be read safely.
+inline constexpr int ProfileFileRefused = 9950;  // "The file %s is not read: ..."
+inline constexpr int NotAComputerName = 9951;    // "\"%s\" cannot be the name of a computer: ..."
+inline constexpr int StateFileCut = 9952;        // "The file %s holds more than %d states: ..."
+inline constexpr int ComputerListCut = 9953;     // "The network lists more computers ..."
 }  // namespace str
 
 }  // namespace calimor

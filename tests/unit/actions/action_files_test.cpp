@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+
+#include "actions/text_file.h"
 
 #include "actions/action_list.h"
 #include "temp_folder.h"
@@ -107,6 +110,22 @@ TEST(StateFile, MissingFileAndBinaryJunk) {
     EXPECT_EQ(list.find(105)->state, 64);
 }
 
+TEST(StateFile, AFileFarLongerThanAnyProfileIsReadUpToTheBound) {
+    TempFolder dir;
+    std::string lines;
+    for (std::size_t i = 0; i < kMaxStateLines + 5000; ++i) lines += std::to_string(i + 1) + "#64\r\n";
+    writeBytes(dir.file("long.ini"), lines);
+    writeBytes(dir.file("full.ini"), "\r\n" + lines.substr(0, lines.find(std::to_string(kMaxStateLines + 1) + "#")));
+    CListeOption list;
+    list.readStates(dir.file("long.ini"));
+    EXPECT_EQ(list.count(), int(kMaxStateLines));
+    EXPECT_NE(list.find(int(kMaxStateLines)), nullptr);
+    EXPECT_EQ(list.find(int(kMaxStateLines) + 1), nullptr);
+    EXPECT_TRUE(stateFileIsLong(dir.file("long.ini")));
+    EXPECT_FALSE(stateFileIsLong(dir.file("full.ini")));  // exactly the bound, and an empty line
+    EXPECT_FALSE(stateFileIsLong(dir.file("absent.ini")));
+}
+
 TEST(StateFile, UnwritableFolderWritesNothingAndKeepsGoing) {
     CListeOption list;
     list.addStateEntry(105, 64, 0, 0, 0);
@@ -190,6 +209,110 @@ TEST(PersonalFile, ReadingRules) {
     EXPECT_EQ(list.find(8003)->state, NotApplied);  // a state that is none reads as 63
     EXPECT_EQ(list.find(8004)->osText, "All versions");
     EXPECT_EQ(list.find(8004)->enableValue, "");
+}
+
+// Encodes ASCII `text` as UTF-16 with a byte order mark.
+std::string utf16(const std::string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) {
+        out += bigEndian ? '\0' : c;
+        out += bigEndian ? c : '\0';
+    }
+    return out;
+}
+
+TEST(ProfileFiles, OtherEncodingsAndLineEndsReadAsWhatTheyAre) {
+    const std::string personalLines[] = {"8001;A;B;All;1;7;30;1;K;V;4;1;0;1",
+                                         "8002;C;D;All;2;7;30;3;K;W;1;;;0"};
+    const std::string stateLines[] = {"8001#67", "8002#64"};
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string (&)[2])> encode;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE", [](auto& l) { return utf16(l[0] + "\r\n" + l[1] + "\r\n", false); }},
+        {"UTF-16 BE", [](auto& l) { return utf16(l[0] + "\r\n" + l[1], true); }},
+        {"UTF-8 mark", [](auto& l) { return "\xEF\xBB\xBF" + l[0] + "\r\n" + l[1] + "\r\n"; }},
+        {"CR only", [](auto& l) { return l[0] + "\r" + l[1] + "\r"; }},
+        {"mixed", [](auto& l) { return l[0] + "\n" + l[1] + "\r\n"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        writeBytes(dir.file("My_Act.csv"), c.encode(personalLines));
+        writeBytes(dir.file("Sta_Act.ini"), c.encode(stateLines));
+        CListeOption list;
+        ASSERT_TRUE(list.readPersonal(dir.file("My_Act.csv"), dir.file("Sta_Act.ini")));
+        ASSERT_EQ(list.count(), 2);
+        EXPECT_EQ(list.find(8001)->state, FavouriteAppliedOk);
+        EXPECT_EQ(list.find(8002)->state, AppliedOk);
+        EXPECT_EQ(list.find(8002)->valueName, "W");
+        EXPECT_EQ(list.find(8002)->display, 0);
+
+        // Written back in the program's own form, nothing lost.
+        list.writeStates(dir.file("Sta_Act.ini"));
+        list.writePersonal(dir.file("My_Act.csv"));
+        EXPECT_EQ(readBytes(dir.file("Sta_Act.ini")), "8001#67\r\n8002#64\r\n");
+        EXPECT_EQ(readBytes(dir.file("My_Act.csv")),
+                  personalLines[0] + "\r\n" + personalLines[1] + "\r\n");
+    }
+}
+
+TEST(ProfileFiles, LinesThatCannotBeReadAreWrittenBackAsTheyWere) {
+    TempFolder dir;
+    const std::string longTitle(2 << 20, 't');
+    writeBytes(dir.file("Sta_Act.ini"), "8001#64\r\nabc\r\n\r\n9999#66\r\n");
+    writeBytes(dir.file("My_Act.csv"),
+               "8001;A;B;All;1;7;30;1;K;V;4;1;0;1\r\n"
+               "garbled;line\r\n"
+               "8002;" + longTitle + ";D;All;1;7;30;1;K;V;4;1;0;1\r\n"
+               "\xC3\xA9t\xC3\xA9\r\n");
+    CListeOption list;
+    ASSERT_TRUE(list.readPersonal(dir.file("My_Act.csv"), dir.file("Sta_Act.ini")));
+    ASSERT_EQ(list.count(), 2);  // no action 0 made of the garbled line
+    EXPECT_EQ(list.find(8002)->title, longTitle);
+    EXPECT_EQ(list.unreadPersonalLines(dir.file("My_Act.csv")),
+              (std::vector<std::string>{"garbled;line", "\xC3\xA9t\xC3\xA9"}));
+
+    list.setResult(8002, true);
+    list.writeStates(dir.file("Sta_Act.ini"));
+    list.writePersonal(dir.file("My_Act.csv"));
+    // The unread state line stays; the state of an action that no longer exists goes, as
+    // before.
+    EXPECT_EQ(readBytes(dir.file("Sta_Act.ini")), "abc\r\n8001#64\r\n8002#64\r\n");
+    EXPECT_EQ(readBytes(dir.file("My_Act.csv")),
+              "8001;A;B;All;1;7;30;1;K;V;4;1;0;1\r\n"
+              "8002;" + longTitle + ";D;All;1;7;30;1;K;V;4;1;0;1\r\n"
+              "garbled;line\r\n\xC3\xA9t\xC3\xA9\r\n");
+
+    // Another file gets only the actions.
+    list.writePersonal(dir.file("export.csv"));
+    EXPECT_EQ(readBytes(dir.file("export.csv")).find("garbled"), std::string::npos);
+}
+
+TEST(ProfileFiles, FilesTooLargeOrNotRegularAreLeftUntouched) {
+    TempFolder dir;
+    std::filesystem::create_symlink("/dev/zero", dir.file("My_Act.csv"));
+    std::filesystem::create_symlink("/dev/zero", dir.file("Sta_Act.ini"));
+    CListeOption list;
+    EXPECT_FALSE(list.readPersonal(dir.file("My_Act.csv"), dir.file("Sta_Act.ini")));
+    EXPECT_TRUE(list.personalFileRefused(dir.file("My_Act.csv")));
+    list.addPersonal(personal(8001, 1, "1", "0"), AppliedOk);
+    list.writeStates(dir.file("Sta_Act.ini"));
+    list.writePersonal(dir.file("My_Act.csv"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("My_Act.csv")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("Sta_Act.ini")));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("My_Act.csv")), "/dev/zero");
+
+    const std::string big = "8001;A;B;All;1;7;30;1;K;V;4;1;0;1\r\n" +
+                            std::string(kMaxTextFileBytes, 'x');
+    writeBytes(dir.file("Big.csv"), big);
+    CListeOption other;
+    EXPECT_FALSE(other.readPersonal(dir.file("Big.csv"), dir.file("absent.ini")));
+    EXPECT_TRUE(other.empty());
+    other.addPersonal(personal(8005, 1, "1", "0"), NotApplied);
+    other.writePersonal(dir.file("Big.csv"));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("Big.csv")), big.size());
 }
 
 TEST(PersonalFile, MissingFileReadsNothing) {

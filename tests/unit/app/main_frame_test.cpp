@@ -7,6 +7,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTest>
 #include <QToolBar>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/child_views.h"
 #include "app/main_frame.h"
 #include "workspace/dialog_sec.h"
+#include "workspace/messages.h"
 #include "frame_fixture.h"
 
 namespace calimor {
@@ -67,6 +69,38 @@ TEST_F(FrameTest, CloseSequenceWritesEveryFile) {
     const std::string positions = readBytes(config("View_pos.ini"));
     EXPECT_NE(positions.find("<IndT> 0\r\n"), std::string::npos);
     EXPECT_EQ(positions.find("<Split>"), std::string::npos);
+}
+
+TEST_F(FrameTest, ProfileFilesTheProgramCannotReadSurviveARun) {
+    // UTF-16 with its mark, and a line that is not a personal action.
+    const std::string lines = "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\nnot an action\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : lines) utf16 += std::string{c, '\0'};
+    writeBytes(values_.personalFilePath(), utf16);
+    writeBytes(values_.stateFilePath(), "8001#66\r");  // CR alone
+    {
+        auto frame = start();
+        ASSERT_NE(actions_.find(8001), nullptr);
+        EXPECT_EQ(actions_.find(8001)->state.load(), 66);
+        frame->command(cmd::Exit)->trigger();
+    }
+    EXPECT_EQ(readBytes(values_.personalFilePath()), lines);
+    EXPECT_EQ(readBytes(values_.stateFilePath()), "8001#66\r\n");
+
+    // A personal actions file that cannot be read is left as it is, and the user is told.
+    std::filesystem::remove(values_.personalFilePath());
+    std::filesystem::create_symlink("/dev/zero", values_.personalFilePath());
+    Messages::reset();
+    Messages::setNextAnswer(QMessageBox::Ok);
+    {
+        auto frame = start();
+        QTRY_COMPARE(Messages::pendingAnswers(), 0);
+        frame->command(cmd::Exit)->trigger();
+    }
+    ASSERT_EQ(Messages::asked().size(), 1);
+    EXPECT_TRUE(Messages::asked()[0].text.contains("My_Act.csv")) << Messages::asked()[0].text.toStdString();
+    EXPECT_EQ(std::filesystem::read_symlink(values_.personalFilePath()), "/dev/zero");
+    Messages::reset();
 }
 
 TEST_F(FrameTest, OpenSelectionsComeBackInTheBottomPaneAndGoBackAtClose) {

@@ -51,6 +51,21 @@ TEST_F(StartupTest, FoldersAndValues) {
     EXPECT_EQ(v.todayText.size(), 10u);
 }
 
+TEST_F(StartupTest, FilesHalfWrittenByAKilledRunAreRemoved) {
+    const std::string config = profile_.path() + "/Ostrel/Calimor/Config";
+    fs::create_directories(config + "/View");
+    fs::create_directories(config + "/Log");
+    for (const char* leftover : {"/My_Act.csv.tmp-Ab12Cd", "/View/Sta_Act.ini.tmp-x9Y8z7",
+                                 "/Log/13-12-2026.csv.tmp-000000"})
+        writeBytes(config + leftover, "torn");
+    writeBytes(config + "/My_Act.csv", "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
+    establishProgramValues(programFolder(), "PC");
+    int entries = 0;
+    for (const auto& e : fs::recursive_directory_iterator(config)) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
+    EXPECT_TRUE(fs::exists(config + "/My_Act.csv"));
+}
+
 TEST_F(StartupTest, UnusableProfileLeavesFoldersEmpty) {
     writeBytes(profile_.file("blocker"), "a file where a folder should be");
     qputenv("CALIMOR_PROFILE", QByteArray::fromStdString(profile_.file("blocker")));
