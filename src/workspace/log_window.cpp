@@ -240,7 +240,8 @@ std::string CDialogHistoOption::archiveFile(const std::string& name) const {
 void CDialogHistoOption::refreshArchives() {
     archives_->clear();
     QFileInfoList files = QDir(QString::fromStdString(logFolder()))
-                              .entryInfoList({QStringLiteral("*.csv")}, QDir::Files);
+                              .entryInfoList({QStringLiteral("*.csv")},
+                                             QDir::Files | QDir::CaseSensitive);
     std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
         return a.lastModified() > b.lastModified();
     });
@@ -248,7 +249,9 @@ void CDialogHistoOption::refreshArchives() {
     for (const QFileInfo& file : files) {
         if (added == kMaxArchives) break;
         const QString name = file.fileName();
-        archives_->addItem(name.left(name.indexOf('.')));
+        // The whole name before ".csv": a name cut at its first "." would open and delete
+        // another file than the one listed.
+        archives_->addItem(name.chopped(4));
         ++added;
     }
     archives_->setCurrentIndex(archives_->count() > 0 ? 0 : -1);

@@ -80,11 +80,12 @@ TEST_F(LogWindowTest, ArchivesNewestFirstAndOddNames) {
     writeArchive("01-12-2026", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1), 72);
     writeArchive("05-12-2026", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1), 1);
     writeArchive("03-12-2026", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1), 24);
-    writeArchive("07-12-2026.old", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1), 48);
+    writeArchive("05-12-2026.old", line(kToggle, "PC2", "203", "A:0", "A:1", "Successful", 1), 48);
     std::filesystem::create_directory(logFolder() + "/folder.csv");
     writeBytes(logFolder() + "/notes.txt", "x");
+    writeBytes(logFolder() + "/upper.CSV", "x");
     CDialogHistoOption* w = log();
-    EXPECT_EQ(archiveNames(), QStringList({"05-12-2026", "03-12-2026", "07-12-2026", "01-12-2026"}));
+    EXPECT_EQ(archiveNames(), QStringList({"05-12-2026", "03-12-2026", "05-12-2026.old", "01-12-2026"}));
     EXPECT_EQ(w->archiveBox()->currentText(), "05-12-2026");
     EXPECT_TRUE(button("viewAll6023")->isEnabled());
     ASSERT_TRUE(harness::clickButton(w, "viewAll6023"));
@@ -93,13 +94,24 @@ TEST_F(LogWindowTest, ArchivesNewestFirstAndOddNames) {
     EXPECT_EQ(w->grid()->text(0, Col::ColWanted), "Enable");
     EXPECT_EQ(w->grid()->text(0, Col::ColUser), "All users");
     EXPECT_EQ(w->grid()->dateTime(0, Col::ColDate).value, QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
-    // A name with a further "." loads as empty; a name that leaves the log folder is no archive.
+    // A name that is no file, or that leaves the log folder, is no archive.
     for (const char* name : {"07-12-2026", "../Log/05-12-2026", ".."}) {
         w->archiveBox()->setEditText(name);
         ASSERT_TRUE(harness::clickButton(w, "viewAll6023"));
         EXPECT_EQ(w->grid()->rowCount(), 0) << name;
         EXPECT_TRUE(w->logLines().empty()) << name;
     }
+    // A name with a further "." is its own archive: read, and deleted, without touching the
+    // archive named by its first part.
+    w->archiveBox()->setCurrentIndex(2);
+    ASSERT_TRUE(harness::clickButton(w, "viewAll6023"));
+    ASSERT_EQ(w->grid()->rowCount(), 1);
+    EXPECT_EQ(w->grid()->text(0, Col::ColComputers), "PC2");
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(harness::triggerCommand(w, kDeleteArchive));
+    EXPECT_FALSE(fileExistsForTest(logFolder() + "/05-12-2026.old.csv"));
+    EXPECT_TRUE(fileExistsForTest(logFolder() + "/05-12-2026.csv"));
+    EXPECT_EQ(archiveNames(), QStringList({"05-12-2026", "03-12-2026", "01-12-2026"}));
 }
 
 TEST_F(LogWindowTest, TodaysArchiveIsReadAgainAnOlderOneIsNot) {
