@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <string.h>
+
 #include <cstring>
 #include <memory>
 
@@ -16,6 +18,15 @@
 namespace calimor {
 
 namespace {
+
+// Overwrites the characters of `text` where they are, shared or not (a copy made to write into
+// would leave the original behind), then empties it.
+void wipeQString(QString& text) {
+    if (text.isEmpty()) return;
+    QChar* chars = const_cast<QChar*>(text.constData());
+    ::explicit_bzero(chars, std::size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
 
 class LogonDialog : public QDialog {
 public:
@@ -50,6 +61,8 @@ public:
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         (user.isEmpty() ? user_ : password_)->setFocus();
     }
+    // A password typed but never taken (cancelled, or the run ended) goes with the field.
+    ~LogonDialog() override { wipeField(); }
 
     std::string user() const { return user_->text().trimmed().toStdString(); }
     std::string domain() const { return domain_->text().trimmed().toStdString(); }
@@ -57,10 +70,19 @@ public:
     std::string takePassword() {
         QByteArray bytes = password_->text().toUtf8();
         std::string password(bytes.constData(), std::size_t(bytes.size()));
-        bytes.fill('\0');
-        password_->clear();
+        ::explicit_bzero(bytes.data(), std::size_t(bytes.size()));
+        wipeField();
         return password;
     }
+
+private:
+    void wipeField() {
+        QString typed = password_->text();  // shares the field's characters
+        password_->clear();
+        wipeQString(typed);
+    }
+
+public:
 
 private:
     QLineEdit* user_;
@@ -71,6 +93,8 @@ private:
 }  // namespace
 
 struct LogonPrompt::Question {
+    // A password that was never handed over (the asker stopped waiting) is wiped with it.
+    ~Question() { platform::wipeString(password); }
     std::string computer;
     bool done = false;
     bool accepted = false;

@@ -79,6 +79,31 @@ TEST(LogonPrompt, AWorkerGetsTheAccountTypedOnTheInterfaceThread) {
     EXPECT_TRUE(again.password.empty());
 }
 
+// What the password field held is overwritten where it lies once the dialog is answered,
+// whether the password was taken or not. `seen` shares the field's characters, as any other
+// copy of them made by the field would.
+TEST(LogonPrompt, TheTypedPasswordIsWipedFromTheDialog) {
+    for (const char* button : {"ok", "cancel"}) {
+        SCOPED_TRACE(button);
+        LogonPrompt prompt;
+        Answer answer;
+        QString seen;
+        whenDialogShows([&](QWidget* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>("password");
+            QTest::keyClicks(field, "Hunter2!");
+            seen = field->text();
+            ASSERT_EQ(seen, "Hunter2!");
+            EXPECT_TRUE(harness::clickButton(dialog, button));
+        });
+        std::thread worker = askFromWorker(prompt, answer);
+        waitFor(answer.finished);
+        worker.join();
+        EXPECT_EQ(answer.password, std::string(button) == "ok" ? "Hunter2!" : "");
+        ASSERT_EQ(seen.size(), 8);
+        EXPECT_EQ(seen, QString(8, QChar(0)));
+    }
+}
+
 TEST(LogonPrompt, CancellingTheRunReleasesAWaitingWorkerAndLaterQuestions) {
     LogonPrompt prompt;
     Answer answer;
