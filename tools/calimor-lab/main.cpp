@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -113,6 +114,20 @@ std::string state(const ComputerRecord& c) {
     if (c.isLocal) s += ",local";
     if (!c.browsed) s += ",unlisted";
     return s;
+}
+
+// A lab's file with its journal and shared-memory index.
+void removeDatabase(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+}
+
+void syncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 bool fileExists(const std::string& path) {
@@ -225,20 +240,35 @@ struct Tool {
             }
         }
         if (demo == (count > 0)) return usage("init takes either --demo or --computers N");
-        if (fileExists(path)) {
-            if (!force) return fail(path + " already exists (use --force to replace it)");
-            for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
-        }
+        const bool replacing = fileExists(path);
+        if (replacing && !force) return fail(path + " already exists (use --force to replace it)");
+        // The new lab is built beside the old one and takes its place in one rename, so that a
+        // lab is always either the old one or the new one, whenever the tool is stopped.
+        const std::string building = path + ".new";
+        removeDatabase(building);  // left by an init that was stopped
         std::string error;
-        lab = Lab::open(path, true, &error);
-        if (!lab) return fail(error);
-        bool ok = demo ? seedDemoNetwork(*lab, local, &error) : seedGeneratedNetwork(*lab, count, local, &error);
+        std::shared_ptr<Lab> fresh = Lab::open(building, true, &error);
+        if (!fresh) return fail(error);
+        bool ok = demo ? seedDemoNetwork(*fresh, local, &error) : seedGeneratedNetwork(*fresh, count, local, &error);
+        const std::size_t computerCount = ok ? fresh->computers().size() : 0;
+        fresh.reset();  // closing writes everything into the one file
         if (!ok) {
-            lab.reset();
-            for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+            removeDatabase(building);
             return fail("cannot build the network: " + error);
         }
-        std::cout << "Lab " << path << ": " << lab->computers().size() << " computers, local computer " << local << "\n";
+        if (replacing) {
+            // Whatever the old lab still holds in its journal goes into its file first: a
+            // journal left beside the new file would be read as the new lab's.
+            if (std::shared_ptr<Lab> old = Lab::open(path, false, &error)) old.reset();
+            for (const char* suffix : {"-wal", "-shm"}) std::remove((path + suffix).c_str());
+        }
+        if (std::rename(building.c_str(), path.c_str()) != 0) {
+            const std::string reason = std::strerror(errno);
+            removeDatabase(building);
+            return fail("cannot replace " + path + ": " + reason);
+        }
+        syncFolderOf(path);
+        std::cout << "Lab " << path << ": " << computerCount << " computers, local computer " << local << "\n";
         return kOk;
     }
 

@@ -128,5 +128,23 @@ check "generated computers" 0 "$tool" --lab "$work/bench.db" computers
 [ "$(wc -l <"$work/out")" = 6 ] || { echo "FAIL: generated: $(wc -l <"$work/out") computers, expected 6"; failures=$((failures + 1)); }
 check "init bad count" 2 "$tool" --lab "$work/other.db" init --computers 0
 
+# --force builds the new lab beside the old one: stopped at any moment, the lab is either the
+# old one (6 computers) or the new one (401), never neither, and nothing is left beside it.
+for delay in 0.05 0.15 0.3 0.6 1.2; do
+    "$tool" --lab "$work/bench.db" init --computers 400 --local BENCHHOST --force >/dev/null 2>&1 &
+    pid=$!
+    sleep "$delay"
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    check "lab after a kill at ${delay}s" 0 "$tool" --lab "$work/bench.db" computers
+    n=$(wc -l <"$work/out")
+    [ "$n" = 6 ] || [ "$n" = 401 ] || { echo "FAIL: kill at ${delay}s: $n computers"; failures=$((failures + 1)); }
+    check "back to the old lab" 0 "$tool" --lab "$work/bench.db" init --computers 5 --local BENCHHOST --force
+done
+[ -e "$work/bench.db.new" ] && { echo "FAIL: a lab in the making was left behind"; failures=$((failures + 1)); }
+check "init --force" 0 "$tool" --lab "$work/bench.db" init --demo --local TESTHOST --force
+check "computers after --force" 0 "$tool" --lab "$work/bench.db" computers
+[ "$(wc -l <"$work/out")" = 18 ] || { echo "FAIL: --force: $(wc -l <"$work/out") computers, expected 18"; failures=$((failures + 1)); }
+
 echo "$failures failed"
 [ "$failures" = 0 ]
