@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "actions/text_file.h"
+#include "platform/names.h"
 
 namespace calimor {
 namespace {
@@ -18,13 +19,15 @@ std::string_view trimBlanks(std::string_view text) {
 // Reads the lines of a .sta file no longer than `length` characters (line end not counted).
 bool readStaLines(const std::string& path, std::size_t length,
                   const std::function<void(std::string_view)>& onLine) {
-    // forEachLine counts the CR of a CR LF end in its limit.
-    return forEachLine(path, [&](std::string_view line) {
-        if (line.size() <= length) onLine(line);
-    }, length + 1);
+    return forEachLine(path, [&](std::string_view line) { onLine(line); }, length);
 }
 
 }  // namespace
+
+bool canBeComputerName(std::string_view name) {
+    while (!name.empty() && name.front() == '\\') name.remove_prefix(1);
+    return platform::isComputerName(name);
+}
 
 bool listHasComputer(std::string_view list, std::string_view name) {
     std::string framed;
@@ -76,7 +79,7 @@ bool readStaForDialog(const std::string& path, std::vector<std::string>* names) 
     const bool opened = readStaLines(path, kDialogStaLineLength, [&](std::string_view line) {
         if (line.empty() || line.front() == ';') return;
         line = trimBlanks(line);
-        if (!line.empty()) read.emplace_back(line);
+        if (canBeComputerName(line)) read.emplace_back(line);
     });
     if (opened && names) *names = std::move(read);
     return opened;
@@ -85,7 +88,7 @@ bool readStaForDialog(const std::string& path, std::vector<std::string>* names) 
 bool readStaForTab(const std::string& path, std::string* list) {
     std::vector<std::string> read;
     const bool opened = readStaLines(path, kTabStaLineLength, [&](std::string_view line) {
-        if (!line.empty()) read.emplace_back(line);
+        if (canBeComputerName(trimBlanks(line))) read.emplace_back(line);
     });
     if (opened && list) *list = joinComputerList(read);
     return opened;

@@ -13,6 +13,10 @@
 
 namespace calimor {
 
+// Whether `name` (leading backslashes aside) can be a computer's name: what is not is refused
+// wherever names enter, from files, the network or the keyboard (see platform::isComputerName).
+bool canBeComputerName(std::string_view name);
+
 // Whether `name` is in `list`: the name with a comma on each side occurs in the list with a
 // comma added at each end (exact and case-sensitive).
 bool listHasComputer(std::string_view list, std::string_view name);
@@ -34,12 +38,13 @@ std::string defaultComputerFile(const std::string& configFolder);
 inline constexpr std::size_t kDialogStaLineLength = 259;
 inline constexpr std::size_t kTabStaLineLength = 255;
 
-// The selection dialog's reader: empty lines, lines whose first character is ";" and lines
-// of blanks only are skipped; the others are trimmed of blanks at both ends and taken one per
+// The selection dialog's reader: empty lines, lines whose first character is ";", lines of
+// blanks only and lines that cannot be a computer's name are skipped; the others are trimmed of blanks at both ends and taken one per
 // line, duplicates kept. False when the file cannot be opened (nothing is read then).
 bool readStaForDialog(const std::string& path, std::vector<std::string>* names);
 
-// The "Computers" tab's reader: empty lines are skipped, the others are taken as they are and
+// The "Computers" tab's reader: empty lines and lines that cannot be a computer's name (blanks
+// at the ends aside) are skipped, the others are taken as they are and
 // joined with "," into a computer list. False when the file cannot be opened.
 bool readStaForTab(const std::string& path, std::string* list);
 

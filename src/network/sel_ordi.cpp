@@ -41,6 +41,8 @@ constexpr const char* kWinLogonKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVe
 // Blocks of the domain controller's computer accounts.
 constexpr std::uint32_t kAccountsPerCall = 5;
 constexpr std::uint32_t kAccountsBlockLength = 1024;
+// A controller that keeps answering is asked no further than this many accounts.
+constexpr std::uint32_t kMostAccounts = 100000;
 
 QString text(int number) { return QString::fromStdString(mainString(number)); }
 
@@ -390,6 +392,7 @@ void CSelOrdi::fillAvailable() {
         const std::string osList = actionOsList_.toStdString();
         std::string excluded;
         for (const ServerInfo101& entry : entries) {
+            if (!canBeComputerName(entry.name)) continue;
             const QString name = QString::fromStdString(entry.name);
             if (!(entry.type & sv::Nt)) {
                 excluded += ';' + entry.name + ';';
@@ -402,6 +405,8 @@ void CSelOrdi::fillAvailable() {
         }
         if (!controller.empty()) readControllerAccounts(controller, excluded);
     }
+    // The network service stopped reading a list that had no end in sight.
+    if (rc == err::MoreData) Messages::error(this, text(str::ComputerListCut));
     available_->show();
 }
 
@@ -419,6 +424,7 @@ void CSelOrdi::readControllerAccounts(const std::string& controller, const std::
         for (const NetDisplayMachine& account : block) {
             std::string name = account.name;
             if (!name.empty()) name.pop_back();  // the "$" of a computer account
+            if (!canBeComputerName(name)) continue;
             const QString shown = QString::fromStdString(name);
             if (listed.count(name) || isSelected(shown) || excluded.find(';' + name + ';') != std::string::npos)
                 continue;
@@ -428,6 +434,10 @@ void CSelOrdi::readControllerAccounts(const std::string& controller, const std::
         // A block that does not move the index on would be asked for again and again.
         if (rc != err::MoreData || block.empty() || block.back().nextIndex <= index) return;
         index = block.back().nextIndex;
+        if (index >= kMostAccounts) {
+            Messages::error(this, text(str::ComputerListCut));
+            return;
+        }
     }
 }
 
@@ -437,7 +447,9 @@ void CSelOrdi::addName() {
     if (!namesRadio_->isChecked()) return;
     const QString name = trimmedBlanks(nameEdit_->text());
     if (!name.isEmpty()) {
-        if (isSelected(name)) {
+        if (!canBeComputerName(name.toStdString())) {
+            Messages::error(this, text(str::NotAComputerName).replace("%s", name));
+        } else if (isSelected(name)) {
             Messages::error(this, alreadySelectedText());
         } else {
             addEntry(selected_, name, kBrowsePicture);

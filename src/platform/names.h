@@ -18,4 +18,20 @@ inline bool equalsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Whether `name` holds only what a computer's name (NetBIOS or DNS) or a dotted address can
+// hold, as every place where names enter the program checks it: not empty, not only dots, no
+// control character, blank or any of  \ / : * ? " < > | , ; = + [ ] @ % # ~ ! ^ & ' ( ) { } $ `.
+// Such a character would let one name stand for another (a "," splits a computer list, a "\"
+// or "/" changes a path). Leading backslashes are not part of the name. Lengths are for the
+// callers (a connection takes at most 255 characters).
+inline bool isComputerName(std::string_view name) {
+    if (name.empty() || name.find_first_not_of('.') == std::string_view::npos) return false;
+    constexpr std::string_view refused = "\\/:*?\"<>|,;=+[]@%#~!^&'(){}$`";
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u == 0x7F || refused.find(c) != std::string_view::npos) return false;
+    }
+    return true;
+}
+
 }  // namespace calimor::platform

@@ -30,16 +30,6 @@ std::string upperAscii(std::string s) {
     return s;
 }
 
-// A name a computer can have: no separators of paths or addresses, no control characters.
-bool usableName(std::string_view name) {
-    if (name.empty() || name.size() > 255) return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
-            c == '<' || c == '>' || c == '|' || c == ' ')
-            return false;
-    return true;
-}
-
 // "10.0 (19045)" -> 10, 0. The major number has four bits in SERVER_INFO_101.
 void parseVersion(std::string_view text, std::uint32_t* major, std::uint32_t* minor) {
     std::uint32_t a = 0, b = 0;
@@ -68,7 +58,7 @@ bool serverInfoFromRow(const DirectoryRow& row, ServerInfo101* info) {
         const std::string host = textOf(row, "dNSHostName");
         name = host.substr(0, host.find('.'));
     }
-    if (!usableName(name)) return false;
+    if (name.size() > 255 || !isComputerName(name)) return false;
     ServerInfo101 out;
     out.platformId = PlatformIdNt;
     out.name = upperAscii(std::move(name));
@@ -83,7 +73,7 @@ bool serverInfoFromRow(const DirectoryRow& row, ServerInfo101* info) {
 }
 
 int listDirectoryComputers(DirectorySearch& directory, std::string_view path, std::uint32_t serverType,
-                           std::vector<ServerInfo101>* entries) {
+                           std::vector<ServerInfo101>* entries, const DirectoryBounds& bounds) {
     if (!entries || (serverType != sv::All && (serverType & sv::DomainEnum))) return err::InvalidParameter;
     entries->clear();
     std::unique_ptr<DirectorySearchSession> session;
@@ -94,15 +84,21 @@ int listDirectoryComputers(DirectorySearch& directory, std::string_view path, st
     std::vector<ServerInfo101> found;
     DirectoryRow row;
     int rc = 0;
+    std::size_t rows = 0;
+    const auto deadline = std::chrono::steady_clock::now() + bounds.time;
     while ((rc = session->getNextRow(&row)) == 0) {
         ServerInfo101 info;
         if (serverInfoFromRow(row, &info) && (info.type & serverType) != 0) found.push_back(std::move(info));
+        if (++rows >= bounds.rows || std::chrono::steady_clock::now() >= deadline) {
+            rc = err::MoreData;  // the session ends the search when it goes
+            break;
+        }
     }
-    if (rc != err::NoMoreItems) return rc;
+    if (rc != err::NoMoreItems && rc != err::MoreData) return rc;
     std::sort(found.begin(), found.end(),
               [](const ServerInfo101& a, const ServerInfo101& b) { return a.name < b.name; });
     *entries = std::move(found);
-    return 0;
+    return rc == err::MoreData ? rc : 0;
 }
 
 }  // namespace calimor::platform::smb

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <vector>
 
+#include "platform/names.h"
 #include "platform/win32_types.h"
 
 namespace calimor::platform::smb {
@@ -79,11 +80,7 @@ int probeSmbPort(const std::string& host, std::uint16_t port, int timeoutMs) {
 
 int computerHost(std::string_view computer, std::string* host, std::string* key) {
     while (!computer.empty() && computer.front() == '\\') computer.remove_prefix(1);
-    if (computer.empty() || computer.size() > 255) return err::InvalidName;
-    for (unsigned char c : computer)
-        if (c <= ' ' || c == '\\' || c == '/' || c == '@' || c == '%' || c == '?' || c == '#' || c == ':' ||
-            c == 0x7F)
-            return err::InvalidName;
+    if (computer.size() > 255 || !isComputerName(computer)) return err::InvalidName;
     host->assign(computer);
     key->assign(computer);
     for (char& c : *key)

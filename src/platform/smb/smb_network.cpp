@@ -9,6 +9,7 @@
 #include "platform/smb/samr.h"
 #include "platform/smb/srvsvc.h"
 #include "platform/smb/wkssvc.h"
+#include "platform/names.h"
 #include "platform/win32_types.h"
 
 namespace calimor::platform::smb {
@@ -79,15 +80,18 @@ int SmbNetworkManagement::serverEnum(std::uint32_t level, std::uint32_t serverTy
     if (!browsed.empty()) {
         // The list gives names and comments only: each server is asked for the rest, and the
         // filter applies to the types they give.
+        // A name that no computer can hold is not taken (it could stand for other computers).
+        std::erase_if(browsed, [](const BrowseEntry& e) { return !isComputerName(e.name); });
         for (auto& s : describeBrowsed(pipes_, browsed))
             if (wanted(s.type, serverType)) entries->push_back(std::move(s));
         return 0;
     }
     std::vector<ServerInfo101> computers;
-    if (!directory_ || directory_(domain, &computers) != 0 || computers.empty()) return err::NoBrowserServersFound;
+    const int listed = directory_ ? directory_(domain, &computers) : err::NoBrowserServersFound;
+    if ((listed != 0 && listed != err::MoreData) || computers.empty()) return err::NoBrowserServersFound;
     for (auto& c : computers)
-        if (wanted(c.type, serverType)) entries->push_back(std::move(c));
-    return 0;
+        if (isComputerName(c.name) && wanted(c.type, serverType)) entries->push_back(std::move(c));
+    return listed;  // 234 when the directory gave more than is read
 }
 
 int SmbNetworkManagement::serverGetInfo(std::string_view server, std::uint32_t level, ServerInfo101* info) {

@@ -24,6 +24,9 @@ constexpr std::uint16_t kLargestBuffer = 0xFFFE;
 constexpr std::int64_t kFirstDataBuffer = 1024;
 // A value that keeps growing between the calls is asked for at most this often.
 constexpr int kDataAttempts = 4;
+// A server that lists sub-keys or values without end is not followed past this index (a real
+// key holds far fewer): its listing ends there.
+constexpr std::uint32_t kMostEnumerated = 1000000;
 
 std::string_view bareMachine(std::string_view machine) {
     while (!machine.empty() && machine.front() == '\\') machine.remove_prefix(1);
@@ -238,6 +241,7 @@ int SmbRegistry::deleteKey(HKey key, std::string_view subKey) {
 int SmbRegistry::enumKey(HKey key, std::uint32_t index, char* name, std::uint32_t* nameSize,
                          std::int64_t* lastWriteTime) {
     if (!name || !nameSize) return err::InvalidParameter;
+    if (index >= kMostEnumerated) return err::NoMoreItems;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
     winreg::Client client(pipes_, open.computer);
@@ -256,6 +260,7 @@ int SmbRegistry::enumKey(HKey key, std::uint32_t index, char* name, std::uint32_
 int SmbRegistry::enumValue(HKey key, std::uint32_t index, char* name, std::uint32_t* nameSize, std::uint32_t* type,
                            std::uint8_t* data, std::uint32_t* dataSize) {
     if (!name || !nameSize || (data && !dataSize)) return err::InvalidParameter;
+    if (index >= kMostEnumerated) return err::NoMoreItems;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
     winreg::Client client(pipes_, open.computer);

@@ -50,7 +50,8 @@ TEST(ComputersTab, StartsFromTheDefaultFileOrTheLocalComputer) {
         {"an empty file", "", "CONSOLE"},
         {"blank lines only", "\r\n\r\n", "CONSOLE"},
         {"two names", "PC1\r\nPC2\r\n", "PC1,PC2"},
-        {"the tab's reader", ";x\r\n\r\n  PC1  \r\n", ";x,  PC1  "},
+        {"the tab's reader: padded names kept, no name that cannot be one", ";x\r\n\r\n  PC1  \r\nWS01,DC01\r\n",
+         "  PC1  "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,10 +146,10 @@ TEST(ComputersTab, LoadTakesAFileWithTheTabsReaderAndLeavesTheDefaultFile) {
         std::string answer;  // the file dialog's answer; empty: Cancel
         const char* list;
     } cases[] = {
-        {"  " + list + "  ", ";x,  PC7  ,PC8,PC8"},
-        {"", ";x,  PC7  ,PC8,PC8"},
-        {f.file("missing.sta"), ";x,  PC7  ,PC8,PC8"},  // cannot be opened: kept
-        {empty, ";x,  PC7  ,PC8,PC8"},                  // no computer in it: kept
+        {"  " + list + "  ", "  PC7  ,PC8,PC8"},
+        {"", "  PC7  ,PC8,PC8"},
+        {f.file("missing.sta"), "  PC7  ,PC8,PC8"},  // cannot be opened: kept
+        {empty, "  PC7  ,PC8,PC8"},                  // no computer in it: kept
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -157,7 +158,7 @@ TEST(ComputersTab, LoadTakesAFileWithTheTabsReaderAndLeavesTheDefaultFile) {
         EXPECT_EQ(t.tab.defaultComputers(), QLatin1String(c.list));
         EXPECT_EQ(FileDialogs::pendingFileNames(), 0);
     }
-    EXPECT_EQ(t.tab.checkedComputers(), QStringLiteral(";x,  PC7  ,PC8"));
+    EXPECT_EQ(t.tab.checkedComputers(), QStringLiteral("  PC7  ,PC8"));
     EXPECT_EQ(f.readFile(f.defaultFile()), "PC1\r\n");
     ASSERT_FALSE(FileDialogs::asked().isEmpty());
     EXPECT_EQ(FileDialogs::asked()[0].kind, FileDialogs::Kind::Open);

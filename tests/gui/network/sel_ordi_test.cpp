@@ -242,6 +242,11 @@ TEST(SelOrdi, TypedNamesAreUpperCasedTrimmedAndNeverTwice) {
         {"ws9", "WS9,XP1", "Workstation already selected!", "WS9"},
         {"   ", "WS9,XP1", "", ""},
         {"pc-new", "WS9,XP1,PC-NEW", "", ""},
+        {"ws01,dc01", "WS9,XP1,PC-NEW",
+         "\"WS01,DC01\" cannot be the name of a computer: it holds a character that computer names "
+         "cannot hold.", "WS01,DC01"},
+        {"pc 2", "WS9,XP1,PC-NEW", "\"PC 2\" cannot be the name of a computer: it holds a character "
+         "that computer names cannot hold.", "PC 2"},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.typed);

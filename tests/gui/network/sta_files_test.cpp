@@ -21,10 +21,12 @@ TEST(StaReaders, TheTwoReadersOfOneFileDiffer) {
         std::string dialog;  // names joined by ","
         std::string tab;
     } cases[] = {
-        {"comment, blank line and padded name", ";old list\r\n\r\n  PC1  \r\n", "PC1", ";old list,  PC1  "},
+        {"comment, blank line and padded name", ";old list\r\n\r\n  PC1  \r\n", "PC1", "  PC1  "},
         {"duplicates are kept by both", "PC1\r\nPC2\r\nPC1\r\n", "PC1,PC2,PC1", "PC1,PC2,PC1"},
-        {"a line of blanks", "PC1\r\n   \r\nPC2", "PC1,PC2", "PC1,   ,PC2"},
-        {"a semicolon after a blank", " ;PC1\r\n", ";PC1", " ;PC1"},
+        {"a line of blanks", "PC1\r\n   \r\nPC2", "PC1,PC2", "PC1,PC2"},
+        {"a semicolon after a blank: no name", " ;PC1\r\n", "", ""},
+        {"names no computer can hold", "WS01,DC01\r\nPC 1\r\n\\\\PC2\r\nPC3/x\r\n..\r\n",
+         "\\\\PC2", "\\\\PC2"},
         {"tabs around a name", "\tPC1\t\r\n", "PC1", "\tPC1\t"},
         {"LF line ends and no end on the last line", "PC1\nPC2\nPC3", "PC1,PC2,PC3", "PC1,PC2,PC3"},
         {"255 characters: both", std::string(255, 'N') + "\r\n", std::string(255, 'N'), std::string(255, 'N')},

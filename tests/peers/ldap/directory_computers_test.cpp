@@ -61,6 +61,7 @@ TEST(DirectoryComputers, RecordFromRow) {
         {"empty host name", {text("dNSHostName", ".callab.test")}, false},
         {"name with a separator", {text("cn", "a\\b")}, false},
         {"name with a control character", {text("cn", "a\tb")}, false},
+        {"name with a comma: two targets once listed", {text("cn", "WS01,DC01")}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -82,7 +82,9 @@ TEST_F(SmbNetapiBrowse, EachServerGivesItsOwnTypesAndTheFilterUsesThem) {
     garbled.replace["srvsvc"][srvsvc::op::ServerGetInfo] = {{0x65, 0, 0, 0, 1}, {}, {}};  // cut short
     add("BDC", {500, "BDC", 6, 3, sv::Server | sv::DomainBakCtrl | sv::Nt, "backup"});
     browse = {{"DC1", "from the list"}, {"PC2", "second"},   {"GONE", "switched off"},
-              {"PC3", "third"},         {"PC4", "fourth"},   {"BDC", ""}};
+              {"PC3", "third"},         {"PC4", "fourth"},   {"BDC", ""},
+              // Names no computer can hold are not taken: "," would make two targets of one.
+              {"WS01,DC01", "hostile"}, {"PC 5", ""}, {"\\\\PC6\\C$", ""}};
 
     std::vector<ServerInfo101> all;
     ASSERT_EQ(network.serverEnum(101, sv::All, "CALLAB", &all), 0);

@@ -81,6 +81,8 @@ TEST(SmbPaths, ComputerNamesWithOrWithoutBackslashes) {
         {"user@PC1", err::InvalidName, "", ""},
         {"PC1/x", err::InvalidName, "", ""},
         {"PC1:445", err::InvalidName, "", ""},
+        {"WS01,DC01", err::InvalidName, "", ""},  // would be two computers in a list
+        {"..", err::InvalidName, "", ""},
     };
     for (const auto& c : cases) {
         std::string host, key;
