@@ -388,14 +388,27 @@ int LabRegistry::enumKey(HKey key, std::uint32_t index, char* name, std::uint32_
     OpenKey open;
     if (int rc = enter(*c, key, &open); rc != 0) return rc;
     if (!(open.granted & reg::KeyEnumerateSubKeys)) return err::AccessDenied;
-    auto s = c->prepare("SELECT name, last_write FROM keys WHERE parent_id=? ORDER BY upper(name) LIMIT 1 OFFSET ?");
-    s.bind(1, open.keyId).bind(2, std::int64_t(index));
-    if (!s.step()) return keyAlive(*c, open.keyId) ? err::NoMoreItems : err::KeyDeleted;
-    const std::string text = s.text(0);
-    if (text.size() + 1 > *nameSize) return err::MoreData;
-    std::memcpy(name, text.c_str(), text.size() + 1);
-    *nameSize = std::uint32_t(text.size());
-    if (lastWriteTime) *lastWriteTime = s.integer(1);
+    std::shared_ptr<const std::vector<SubKey>> list;
+    if (index > 0) {
+        std::lock_guard lock(mutex_);
+        if (auto it = subKeys_.find(key); it != subKeys_.end()) list = it->second;
+    }
+    if (!list) {
+        auto fresh = std::make_shared<std::vector<SubKey>>();
+        auto s = c->prepare("SELECT name, last_write FROM keys WHERE parent_id=? ORDER BY upper(name)");
+        s.bind(1, open.keyId);
+        while (s.step()) fresh->push_back({s.text(0), s.integer(1)});
+        list = fresh;
+        std::lock_guard lock(mutex_);
+        subKeys_[key] = list;
+    }
+    if (!keyAlive(*c, open.keyId)) return err::KeyDeleted;
+    if (index >= list->size()) return err::NoMoreItems;
+    const SubKey& found = (*list)[index];
+    if (found.name.size() + 1 > *nameSize) return err::MoreData;
+    std::memcpy(name, found.name.c_str(), found.name.size() + 1);
+    *nameSize = std::uint32_t(found.name.size());
+    if (lastWriteTime) *lastWriteTime = found.lastWrite;
     return 0;
 }
 
@@ -511,6 +524,7 @@ int LabRegistry::restoreKey(HKey key, std::string_view fileName, std::uint32_t f
 int LabRegistry::closeKey(HKey key) {
     if (isPredefinedKey(key)) return 0;
     std::lock_guard lock(mutex_);
+    subKeys_.erase(key);
     return handles_.erase(key) ? 0 : err::InvalidHandle;
 }
 

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/lab/lab.h"
 #include "platform/registry.h"
@@ -62,6 +64,13 @@ private:
     bool administrative_ = false;
     mutable std::mutex mutex_;
     std::unordered_map<HKey, OpenKey> handles_;
+    // The sub-keys of a handle's key in enumeration order, read when its enumeration starts
+    // (index 0) so that each further index is found without sorting again.
+    struct SubKey {
+        std::string name;
+        std::int64_t lastWrite = 0;
+    };
+    std::unordered_map<HKey, std::shared_ptr<const std::vector<SubKey>>> subKeys_;
     std::atomic<HKey> next_{0x1000};
 };
 

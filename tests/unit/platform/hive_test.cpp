@@ -55,6 +55,9 @@ protected:
         {"\\Explorer", "NoDrives", reg::Dword, std::string("\xFF\xFF\xFF\x03", 4)},
         {"\\Explorer\\Deep\\Deeper", "Leaf", reg::Sz, std::string("caf\xC3\xA9\0", 6)},
         {"\\Explorer\\Deep\\Deeper", "Raw", reg::None, std::string("\0\0\1", 3)},
+        // Types libhivex has no name for, as real hives hold them: kept as they are.
+        {"\\Explorer", "Odd", 0x20, "x"},
+        {"\\Explorer", "High", 0xFFFF0010u, "yz"},
     };
 
     HKey open(const char* computer, const std::string& path, bool create = false) {
@@ -133,7 +136,7 @@ TEST_F(HiveTest, DamagedFilesAreRefusedAndChangeNothing) {
     registry->closeKey(source);
     std::ifstream in(good, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_GT(bytes.size(), 8192u);
+    ASSERT_GE(bytes.size(), 8192u);  // the base block and at least one bin
 
     const struct {
         const char* name;
