@@ -17,6 +17,11 @@ struct ProgramValues {
     std::string stateFilePath() const { return configFolder + "/View/Sta_Act.ini"; }
     std::string personalFilePath() const { return configFolder + "/My_Act.csv"; }
     std::string catalogPath() const { return configFolder + "/" + catalogFileName; }
+    // The day's change log; empty without a configuration folder.
+    std::string logFilePath() const {
+        if (configFolder.empty() || todayText.empty()) return {};
+        return configFolder + "/Log/" + todayText + ".csv";
+    }
 };
 
 // The root below which the application data folder is built: $CALIMOR_PROFILE when set,

@@ -133,11 +133,7 @@ bool ToolWindows::finishRunningLines() {
     return true;
 }
 
-std::string ToolWindows::logFile() const {
-    const ProgramValues& values = frame_.values();
-    if (values.configFolder.empty() || values.todayText.empty()) return {};
-    return values.configFolder + "/Log/" + values.todayText + ".csv";
-}
+std::string ToolWindows::logFile() const { return frame_.values().logFilePath(); }
 
 CDialogAppliqOption* ToolWindows::applicationWindow() {
     return qobject_cast<CDialogAppliqOption*>(frame_.openToolWindow(ToolWindow::Application));

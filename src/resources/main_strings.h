@@ -122,6 +122,12 @@ inline constexpr int ViewAllTip = 236;
 // The workspace's own messages (help, files, address ranges) and its toolbar names.
 inline constexpr int HelpFileMissing = 9130;  // "The help file %s cannot be found."
 inline constexpr int HelpNotShown = 9131;     // "No program could be started to show ..."
+// A wanted value given as a text (the command-line program).
+inline constexpr int NotAValueOfAction = 9850;  // "\"%s\" is not a value of this action; it takes %s."
+inline constexpr int NoFirstValue = 9851;       // "This action has no value to offer: give one."
+inline constexpr int EnableDisableChoices = 9852;
+inline constexpr int NumberChoices = 9853;         // "a number between %s and %s"
+inline constexpr int FreeTextChoice = 9854;
 // Profile files that cannot be read safely.
 inline constexpr int ProfileFileRefused = 9950;  // "The file %s is not read: ..."
 inline constexpr int NotAComputerName = 9951;    // "\"%s\" cannot be the name of a computer: ..."

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "actions/action_list.h"
+#include "actions/application_lines.h"
 #include "actions/change_log.h"
 #include "engine/job.h"
 #include "engine/job_queue.h"

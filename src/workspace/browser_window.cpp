@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "actions/action_list.h"
+#include "actions/application_lines.h"
 #include "actions/tag_file.h"
 #include "resources/main_strings.h"
 #include "workspace/command_pictures.h"
@@ -32,12 +33,6 @@ namespace calimor {
 namespace {
 
 QString text(int number) { return QString::fromStdString(mainString(number)); }
-
-QString now() { return QDateTime::currentDateTime().toString("dd/MM/yyyy HH:mm:ss"); }
-
-bool hasKind(const QString& kinds, int number) {
-    return kinds.split(',').contains(QString::number(number));
-}
 
 }  // namespace
 
@@ -252,25 +247,17 @@ void CDialogPrincip::apply() {
     if (!application_) return;
     WaitCursor wait;
     forEachReadRow(false, [this](ActionLine& line) {
-        const QString kinds = QString::fromStdString(line.users);
-        const QStringList computers = QString::fromStdString(line.computers).split(',');
-        if (hasKind(kinds, str::AllUsersKind)) {
-            for (const QString& computer : computers) {
-                ActionLine& made = application_->applicationLines().append(
-                    line.actionId, line.titleId, line.descriptionId, computer.toStdString(),
-                    "203", "", "", line.wantedValue, now().toStdString(), 1, 0);
-                made.machineWide = 1;
-            }
-        }
-        if (!hasKind(kinds, str::LoggedUsersKind)) {
+        const std::vector<std::string> lookups =
+            appendApplicationLines(application_->applicationLines(), line, lineDateNow());
+        if (!holdsUserKind(line.users, str::LoggedUsersKind)) {
             application_->showAndStartPending();
             return;
         }
         if (!resolver_) return;
-        for (const QString& computer : computers) {
+        for (const std::string& computer : lookups) {
             LoggedUsersRequest request;
-            request.computer = computer;
-            request.userKinds = kinds;
+            request.computer = QString::fromStdString(computer);
+            request.userKinds = QString::fromStdString(line.users);
             request.wantedValue = QString::fromStdString(line.wantedValue);
             request.actionId = line.actionId;
             request.titleId = line.titleId;
@@ -282,11 +269,13 @@ void CDialogPrincip::apply() {
 
 void CDialogPrincip::onLoggedUsers(const LoggedUsersRequest& request, const QString& users) {
     if (!application_) return;
-    for (const QString& name : users.split(',', Qt::SkipEmptyParts))
-        application_->applicationLines().append(
-            request.actionId, request.titleId, request.descriptionId,
-            request.computer.toStdString(), name.toStdString(), "", "",
-            request.wantedValue.toStdString(), now().toStdString(), 1, 0);
+    ActionLine from;
+    from.actionId = request.actionId;
+    from.titleId = request.titleId;
+    from.descriptionId = request.descriptionId;
+    from.wantedValue = request.wantedValue.toStdString();
+    appendUserLines(application_->applicationLines(), from, request.computer.toStdString(), users.toStdString(),
+                    lineDateNow());
     application_->showAndStartPending();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "actions/action_list.h"
+#include "engine/check_jobs.h"
 #include "engine/job.h"
 #include "engine/job_queue.h"
 #include "engine/qt_message_sink.h"
@@ -33,18 +34,10 @@ QString text(int number) { return QString::fromStdString(mainString(number)); }
 
 constexpr int kCaption = 5081;         // "Check the current state of an action"
 constexpr int kNoRouting = -1;          // the result grid routes no command
-constexpr char kSeparator = '\x01';
 // The frames of a tab page and of its grid, beside the grid's columns.
 constexpr int kTabFrames = 8;
 // The result grid's column widths.
 constexpr std::array<int, 7> kWidths = {0, 200, 200, 120, 110, 130, 130};
-
-// The lines of one computer.
-struct Group {
-    std::string computer;
-    std::string users, ids, titles, descriptions;
-    int firstAction = 0, firstTitle = 0, firstDescription = 0;
-};
 
 }  // namespace
 
@@ -93,51 +86,12 @@ void CDialogSelectVerifOption::run() {
     results_.clear();
     pending_ = 0;
     started_ = true;
-    std::vector<Group> groups;
-    std::map<std::string, std::size_t> byComputer;
-    for (const LineList::Line& line : *lines_) {
-        for (const QString& part : QString::fromStdString(line->computers).split(',')) {
-            const std::string computer = trimBlanks(part.toStdString());
-            if (computer.empty()) continue;
-            const std::string id = std::to_string(line->actionId);
-            const std::string title = std::to_string(line->titleId);
-            const std::string description = std::to_string(line->descriptionId);
-            auto [at, isNew] = byComputer.try_emplace(computer, groups.size());
-            if (isNew) {
-                Group group;
-                group.computer = computer;
-                group.users = line->users;
-                group.ids = id;
-                group.titles = title;
-                group.descriptions = description;
-                group.firstAction = line->actionId;
-                group.firstTitle = line->titleId;
-                group.firstDescription = line->descriptionId;
-                groups.push_back(std::move(group));
-                ++pending_;
-                continue;
-            }
-            Group& group = groups[at->second];
-            group.users += kSeparator + line->users;
-            group.ids += kSeparator + id;
-            group.titles += kSeparator + title;
-            group.descriptions += kSeparator + description;
-        }
-    }
+    std::vector<engine::Job> jobs = engine::checkJobsOf(*lines_);
+    pending_ = int(jobs.size());
     progress_->setRange(0, pending_);
     progress_->setValue(0);
     progress_->show();
-    for (const Group& group : groups) {
-        engine::Job job;
-        job.type = engine::JobCheckActions;
-        job.computer = group.computer;
-        job.users = group.users;
-        job.idList = group.ids;
-        job.titleIdList = group.titles;
-        job.descriptionIdList = group.descriptions;
-        job.actionId = group.firstAction;
-        job.titleId = group.firstTitle;
-        job.descriptionId = group.firstDescription;
+    for (engine::Job& job : jobs) {
         job.window = sink_;
         if (!queue_.enqueue(job)) --pending_;  // the queue is shutting down
     }

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "actions/action_list.h"
+#include "actions/application_lines.h"
 #include "actions/selection_file.h"
 #include "actions/text_file.h"
 #include "resources/main_strings.h"
@@ -125,43 +126,29 @@ void CDialogSelectOption::syncLinesFromGrid() {
 
 // --- apply and check ---------------------------------------------------------------------------
 
-void CDialogSelectOption::appendApplicationLine(const ActionLine& from, const QString& computer,
-                                                const QString& user, const QString& wantedValue,
-                                                bool machineWide) {
-    ApplicationTarget* target = window_.hooks().application;
-    if (!target) return;
-    ActionLine& line = target->applicationLines().append(from.actionId, from.titleId, from.descriptionId,
-                                      computer.toStdString(), user.toStdString(), "", "",
-                                      wantedValue.toStdString(),
-                                      currentDateText().toStdString(), 1, 0);
-    line.machineWide = machineWide ? 1 : 0;
-}
-
 void CDialogSelectOption::applySelectedRows() {
     WaitCursor wait;
     const SelectionHooks& hooks = window_.hooks();
+    ApplicationTarget* target = hooks.application;
     for (int row : grid_->selectedRows()) {
         ActionLine* line = readRow(row);
         if (!line) continue;
-        const QString computers = q(line->computers);
-        if (computers.isEmpty()) {
+        if (line->computers.empty()) {
             Messages::error(this, text(str::NoComputerSelected));
             continue;
         }
-        const QString users = q(line->users);
-        const QString wanted = q(line->wantedValue);
-        const QStringList names = computers.split(',', Qt::SkipEmptyParts);
-        if (users.contains(QString::number(str::AllUsersKind)))
-            for (const QString& computer : names)
-                appendApplicationLine(*line, computer, QString::number(str::AllUsersKind), wanted,
-                                      true);
-        if (!users.contains(QString::number(str::LoggedUsersKind))) {
-            if (hooks.application) hooks.application->showAndStartPending();
+        const std::vector<std::string> lookups =
+            target ? appendApplicationLines(target->applicationLines(), *line, currentDateText().toStdString())
+                   : computerNames(line->computers);
+        if (!holdsUserKind(line->users, str::LoggedUsersKind)) {
+            if (target) target->showAndStartPending();
             continue;
         }
         if (!hooks.resolveLoggedUsers) continue;
-        for (const QString& computer : names) {
-            const LoggedUsersRequest request{computer,       users,         wanted,
+        const QString users = q(line->users);
+        const QString wanted = q(line->wantedValue);
+        for (const std::string& name : lookups) {
+            const LoggedUsersRequest request{q(name),        users,         wanted,
                                              line->actionId, line->titleId, line->descriptionId};
             hooks.resolveLoggedUsers(request, this, [this, request](const QString& found) {
                 onLoggedUsers(request, found);
@@ -171,13 +158,16 @@ void CDialogSelectOption::applySelectedRows() {
 }
 
 void CDialogSelectOption::onLoggedUsers(const LoggedUsersRequest& request, const QString& names) {
+    ApplicationTarget* target = window_.hooks().application;
+    if (!target) return;
     ActionLine from;
     from.actionId = request.actionId;
     from.titleId = request.titleId;
     from.descriptionId = request.descriptionId;
-    for (const QString& name : names.split(',', Qt::SkipEmptyParts))
-        appendApplicationLine(from, request.computer, name, request.wantedValue, false);
-    if (window_.hooks().application) window_.hooks().application->showAndStartPending();
+    from.wantedValue = request.wantedValue.toStdString();
+    appendUserLines(target->applicationLines(), from, request.computer.toStdString(), names.toStdString(),
+                    currentDateText().toStdString());
+    target->showAndStartPending();
 }
 
 void CDialogSelectOption::checkSelectedRows() {

@@ -72,8 +72,6 @@ private:
     // The line of a row and its action, the line brought up to date from the row's cells;
     // null when the row's number is no longer in the list.
     ActionLine* readRow(int row);
-    void appendApplicationLine(const ActionLine& from, const QString& computer,
-                               const QString& user, const QString& wantedValue, bool machineWide);
     void onLoggedUsers(const LoggedUsersRequest& request, const QString& names);
 
     const WorkspaceContext& context_;

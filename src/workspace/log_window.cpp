@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "actions/action_list.h"
+#include "actions/application_lines.h"
 #include "actions/change_log.h"
 #include "actions/text_file.h"
 #include "resources/main_strings.h"

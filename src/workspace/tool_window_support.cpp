@@ -112,8 +112,4 @@ void dateTime(QStandardItem* cell, const DateTimeCell& value, int picture) {
 
 }  // namespace cellput
 
-std::string lineDateNow() {
-    return QDateTime::currentDateTime().toString("dd/MM/yyyy HH:mm:ss").toStdString();
-}
-
 }  // namespace calimor

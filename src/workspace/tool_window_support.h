@@ -61,7 +61,4 @@ void progress(QStandardItem* cell, const ProgressCell& value);
 void dateTime(QStandardItem* cell, const DateTimeCell& value, int picture = -1);
 }  // namespace cellput
 
-// The local date and time as lines carry it.
-std::string lineDateNow();
-
 }  // namespace calimor

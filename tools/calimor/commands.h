@@ -1,0 +1,20 @@
+#pragma once
+
+#include "arguments.h"
+#include "output.h"
+
+namespace calimor::cli {
+
+class Session;
+
+// Exit codes of every command.
+inline constexpr int kAllSucceeded = 0;
+inline constexpr int kSomeFailed = 1;
+inline constexpr int kBadInput = 2;
+
+int applyCommand(const Arguments& args, Session& session, const Output& output);
+int checkCommand(const Arguments& args, Session& session, const Output& output);
+int restoreCommand(const Arguments& args, Session& session, const Output& output);
+int actionsCommand(const Arguments& args, Session& session, const Output& output);
+
+}  // namespace calimor::cli
