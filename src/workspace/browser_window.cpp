@@ -267,15 +267,19 @@ void CDialogPrincip::apply() {
     });
 }
 
+ActionLine LoggedUsersRequest::actionLine() const {
+    ActionLine line;
+    line.actionId = actionId;
+    line.titleId = titleId;
+    line.descriptionId = descriptionId;
+    line.wantedValue = wantedValue.toStdString();
+    return line;
+}
+
 void CDialogPrincip::onLoggedUsers(const LoggedUsersRequest& request, const QString& users) {
     if (!application_) return;
-    ActionLine from;
-    from.actionId = request.actionId;
-    from.titleId = request.titleId;
-    from.descriptionId = request.descriptionId;
-    from.wantedValue = request.wantedValue.toStdString();
-    appendUserLines(application_->applicationLines(), from, request.computer.toStdString(), users.toStdString(),
-                    lineDateNow());
+    appendUserLines(application_->applicationLines(), request.actionLine(), request.computer.toStdString(),
+                    users.toStdString(), lineDateNow());
     application_->showAndStartPending();
 }
 

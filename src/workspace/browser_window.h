@@ -31,6 +31,9 @@ struct LoggedUsersRequest {
     int actionId = 0;
     int titleId = 0;
     int descriptionId = 0;
+
+    // The action and the wanted value of the request, to make the users' lines from.
+    ActionLine actionLine() const;
 };
 
 // The action browser, top pane of the main window: the "Computers", "Themes" and "Search" tabs

@@ -160,13 +160,8 @@ void CDialogSelectOption::applySelectedRows() {
 void CDialogSelectOption::onLoggedUsers(const LoggedUsersRequest& request, const QString& names) {
     ApplicationTarget* target = window_.hooks().application;
     if (!target) return;
-    ActionLine from;
-    from.actionId = request.actionId;
-    from.titleId = request.titleId;
-    from.descriptionId = request.descriptionId;
-    from.wantedValue = request.wantedValue.toStdString();
-    appendUserLines(target->applicationLines(), from, request.computer.toStdString(), names.toStdString(),
-                    currentDateText().toStdString());
+    appendUserLines(target->applicationLines(), request.actionLine(), request.computer.toStdString(),
+                    names.toStdString(), currentDateText().toStdString());
     target->showAndStartPending();
 }
 

@@ -14,10 +14,7 @@ int applyCommand(const Arguments& args, Session& session, const Output& output) 
         complain(error);
         return kBadInput;
     }
-    if (!session.openNetwork(&error)) {
-        complain(error);
-        return kBadInput;
-    }
+    if (!networkReady(session)) return kBadInput;
     LineRun run(session, output);
     const std::string date = lineDateNow();
     std::string accounts;

@@ -85,10 +85,7 @@ int checkCommand(const Arguments& args, Session& session, const Output& output) 
         complain(error);
         return kBadInput;
     }
-    if (!session.openNetwork(&error)) {
-        complain(error);
-        return kBadInput;
-    }
+    if (!networkReady(session)) return kBadInput;
     LineList lines;
     for (const ActionLine& line : choice.lines) {
         if (!line.users.empty()) lines.copy(line);

@@ -58,10 +58,7 @@ int restoreCommand(const Arguments& args, Session& session, const Output& output
         complain(error);
         return kBadInput;
     }
-    if (!session.openNetwork(&error)) {
-        complain(error);
-        return kBadInput;
-    }
+    if (!networkReady(session)) return kBadInput;
 
     LineRun run(session, output);
     bool refused = false;

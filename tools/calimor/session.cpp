@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "app/action_store.h"
+#include "commands.h"
 #include "engine/engine.h"
 #include "engine/job_queue.h"
 #include "platform/platform.h"
@@ -48,6 +49,13 @@ bool Session::openNetwork(std::string* error) {
 
 void Session::saveStates() {
     if (!values_.configFolder.empty()) actions_.writeStates(values_.stateFilePath(), !catalog_.loaded());
+}
+
+bool networkReady(Session& session) {
+    std::string error;
+    if (session.openNetwork(&error)) return true;
+    complain(error);
+    return false;
 }
 
 std::string Session::title(const ActionRecord& action) const {

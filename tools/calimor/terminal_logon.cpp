@@ -52,11 +52,11 @@ bool askLogonOnTerminal(const platform::smb::LogonQuestion& question, platform::
     if (isTerminal) {
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(fd, TCSAFLUSH, &quiet);
+        ::tcsetattr(fd, TCSANOW, &quiet);
     }
     std::string password;
     const bool read = readLine(fd, &password);
-    if (isTerminal) ::tcsetattr(fd, TCSAFLUSH, &saved);
+    if (isTerminal) ::tcsetattr(fd, TCSANOW, &saved);
     say(fd, "\n");
     ::close(fd);
     if (!read) {
