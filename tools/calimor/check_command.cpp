@@ -7,6 +7,7 @@
 #include "engine/engine_texts.h"
 #include "engine/job_queue.h"
 #include "engine/qt_message_sink.h"
+#include "interruption.h"
 #include "line_choice.h"
 #include "session.h"
 
@@ -74,6 +75,15 @@ private:
     int jobs_ = 0;
     int total_ = 0;
     bool failed_ = false;
+    // Interrupted: the computers not reached yet are left out; those being checked end.
+    Interruption interruption_{[this] {
+        const auto dropped = session_.queue().dropWaiting(
+            [sink = sink_.get()](const engine::Job& job) { return job.window.get() == sink; });
+        if (dropped.empty()) return;
+        failed_ = true;
+        jobs_ -= int(dropped.size());
+        if (jobs_ <= 0) QCoreApplication::exit(0);
+    }};
 };
 
 }  // namespace

@@ -137,6 +137,10 @@ bool chooseLines(const Arguments& args, const CListeOption& actions, bool needVa
         *error = "give either --action ID or --selection FILE.fso";
         return false;
     }
+    if (bySelection && args.has("--value")) {
+        *error = "--value goes with --action; a selection's lines carry their own values";
+        return false;
+    }
     std::string computers, kinds;
     if (args.has("--computers") && !readComputers(args.value("--computers"), &computers, error)) return false;
     if (args.has("--users") && !readUsers(args.value("--users"), &kinds, &choice->accounts, error)) return false;

@@ -6,8 +6,10 @@
 #include "actions/action_list.h"
 #include "actions/application_lines.h"
 #include "actions/change_log.h"
+#include "engine/engine.h"
 #include "engine/job_queue.h"
 #include "engine/qt_message_sink.h"
+#include "resources/main_strings.h"
 #include "session.h"
 
 namespace calimor::cli {
@@ -74,18 +76,20 @@ bool LineRun::event(QEvent* event) {
     const engine::EngineMessage& message = static_cast<engine::EngineEvent*>(event)->message();
     if (type == engine::msg::JobReady) {
         if (!message.job) return true;
-        ActionLine from;
-        from.actionId = message.job->actionId;
-        from.titleId = message.job->titleId;
-        from.descriptionId = message.job->descriptionId;
-        from.wantedValue = message.job->result;
-        appendUserLines(lines_, from, message.job->computer, message.job->users, lineDateNow());
         message.job->done = 1;
-        startPending();
-    } else if (message.line) {
-        ActionLine& line = *message.line;
-        lineEnded(line);
+        if (!stopping_) {
+            ActionLine from;
+            from.actionId = message.job->actionId;
+            from.titleId = message.job->titleId;
+            from.descriptionId = message.job->descriptionId;
+            from.wantedValue = message.job->result;
+            appendUserLines(lines_, from, message.job->computer, message.job->users, lineDateNow());
+            startPending();  // before the lookup counts as ended, so the run goes on
+        }
+        oneLess();
+        return true;
     }
+    if (message.line) lineEnded(*message.line);
     oneLess();
     return true;
 }
@@ -97,6 +101,26 @@ void LineRun::lineEnded(const ActionLine& line) {
     const ActionRecord* action = session_.actions().find(line.actionId);
     output_.print(lineRecord(line, action ? session_.title(*action) : std::string()));
     progress_.show(ended_, started_);
+}
+
+void LineRun::stop() {
+    stopping_ = true;
+    session_.engine().requestStop();
+    const std::vector<engine::JobPtr> dropped = session_.queue().dropWaiting(
+        [sink = sink_.get()](const engine::Job& job) { return job.window.get() == sink; });
+    for (const engine::JobPtr& job : dropped) {
+        if (job->line) {
+            ActionLine& line = *job->line;
+            line.running = 0;
+            line.stepText = mainString(str::LineNotStarted);
+            line.result = mainString(str::LineNotStarted);
+            ++ended_;
+            ++failed_;
+            const ActionRecord* action = session_.actions().find(line.actionId);
+            output_.print(lineRecord(line, action ? session_.title(*action) : std::string()));
+        }
+        oneLess();
+    }
 }
 
 void LineRun::oneLess() {

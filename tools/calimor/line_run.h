@@ -5,6 +5,7 @@
 #include <string>
 
 #include "actions/action_line.h"
+#include "interruption.h"
 #include "output.h"
 
 namespace calimor::engine {
@@ -37,6 +38,8 @@ protected:
 
 private:
     void lineEnded(const ActionLine& line);
+    // Interrupted: the waiting jobs are taken back unrun, the running lines stop early.
+    void stop();
     void oneLess();
 
     Session& session_;
@@ -45,10 +48,12 @@ private:
     std::shared_ptr<engine::QtMessageSink> sink_;
     LineList lines_;
     Progress progress_;
+    bool stopping_ = false;
     int outstanding_ = 0;  // jobs handed to the queue and not ended
     int started_ = 0;
     int ended_ = 0;
     int failed_ = 0;
+    Interruption interruption_{[this] { stop(); }};
 };
 
 // The record printed for an application line that ended.

@@ -82,6 +82,7 @@ has "unknown list item" "$work/err" "Every day, Sunday"
 run "unreadable computer list" 2 apply --action 100 --computers @"$work/none.sta"
 has "unreadable computer list" "$work/err" "none.sta"
 run "unreadable selection" 2 apply --selection "$work/none.fso"
+run "a value with a selection" 2 apply --selection "$work/none.fso" --value Enable
 run "unknown user kind" 2 apply --action 101 --users 999 --computers WS-XP01
 run "logged users of a machine-wide action" 2 apply --action 100 --users logged --computers WS-XP01
 run "restore without lines" 2 restore --log "$work/none.csv" --all
@@ -145,6 +146,21 @@ failed_line=$(grep -n ';WS-XP04;' "$log" | head -1 | cut -d: -f1)
 run "restore of a failed line" 1 restore --log "$log" --line "$failed_line"
 has "restore of a failed line" "$work/err" "applies only to actions having returned a success"
 run "restore of a line past the end" 2 restore --log "$log" --line 999
+
+# --- an interrupt stops the run; the line that reached its computer is still logged -------------
+"$labtool" --lab "$lab" set WS-XP03 latency=1500 >/dev/null
+logged_before=$(wc -l <"$log")
+"$tool" apply --action 367 --value 3 --computers WS-XP03 >"$work/out" 2>"$work/err" </dev/null &
+pid=$!
+sleep 1
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" = 1 ] || fail "interrupted apply: exit $status"
+has "interrupted apply" "$work/out" "$(printf 'failed\tWS-XP03\t203\t367')"
+[ "$(wc -l <"$log")" = $((logged_before + 1)) ] || fail "the interrupted line is not logged"
+expect_value "interrupted before the change" WS-XP03 "$AU" DetectionFrequency ""
+"$labtool" --lab "$lab" set WS-XP03 latency=5 >/dev/null
 
 # --- users: logged users by group, named accounts --------------------------------------------
 run "logged administrators" 0 apply --action 101 --users administrators --computers WS-XP01 --json
