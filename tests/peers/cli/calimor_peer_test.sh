@@ -19,17 +19,21 @@ fail() {
     failures=$((failures + 1))
 }
 
-# calimor ARGUMENTS... on a terminal where the account is typed; its output without CRs in $work/out.
+# calimor ARGUMENTS... on a terminal where the account is typed (the terminal echoes what is
+# typed ahead of the prompts); what calimor prints in $work/out, the terminal in $work/terminal.
 on_terminal() {
     local want="$1"
     shift
     local command="$tool"
     for a in "$@"; do command+=" $(printf '%q' "$a")"; done
-    command+='; echo "exit=$?"'
+    command+=" >$(printf '%q' "$work/out"); echo \"exit=\$?\""
     printf '%s\\%s\n%s\n' "$PEERS_DOMAIN" "$PEERS_USER" "$(cat "$PEERS_PASSWORD_FILE")" |
-        script -qec "$command" /dev/null | tr -d '\r' >"$work/out"
-    grep -q "^exit=$want\$" "$work/out" || { fail "calimor $*: expected exit $want"; cat "$work/out"; }
-    if grep -qF "$(cat "$PEERS_PASSWORD_FILE")" "$work/out"; then fail "the password was shown"; fi
+        script -qec "$command" /dev/null | tr -d '\r' >"$work/terminal"
+    grep -q "exit=$want\$" "$work/terminal" || { fail "calimor $*: expected exit $want"; cat "$work/terminal" "$work/out"; }
+    grep -qF "Password: " "$work/terminal" || fail "calimor $*: the password was not asked"
+    if grep -qrF "$(cat "$PEERS_PASSWORD_FILE")" "$work/out" "$CALIMOR_PROFILE"; then
+        fail "the password was printed or stored"
+    fi
 }
 net_value() {  # net_value NAME: what Samba's own client reads of the print key's value NAME
     net -s "$PEERS_CLIENT_CONF" rpc registry getvalue 'HKLM\System\CurrentControlSet\Control\Print' "$1" \
@@ -38,7 +42,6 @@ net_value() {  # net_value NAME: what Samba's own client reads of the print key'
 
 on_terminal 0 apply --action 386 --value 4242 --computers "$PEER1_ADDRESS"
 grep -q "^ok	$PEER1_ADDRESS	203	386	" "$work/out" || fail "apply: no ok line"
-grep -q "^Password: " "$work/out" || fail "apply: the password was not asked"
 [ "$(net_value FastPrintWaitTimeout)" = 4242 ] || fail "apply: Samba reads '$(net_value FastPrintWaitTimeout)'"
 
 on_terminal 0 check --action 386 --computers "$PEER1_ADDRESS" --json
