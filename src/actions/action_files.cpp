@@ -61,7 +61,7 @@ void CListeOption::readStates(const std::string& path) {
     });
 }
 
-void CListeOption::writePersonal(const std::string& path) const {
+bool CListeOption::writePersonal(const std::string& path) const {
     const std::string& allVersions = mainString(str::AllVersions);
     std::string content;
     for (const ActionRecord& r : *this) {
@@ -83,13 +83,13 @@ void CListeOption::writePersonal(const std::string& path) const {
         content += "\r\n";
     }
     if (const UnreadLines* unread = unreadOf(path)) {
-        if (unread->refused) return;
+        if (unread->refused) return false;
         for (const std::string& line : unread->lines) {
             content += line;
             content += "\r\n";
         }
     }
-    writeFileAtomically(path, content);
+    return writeFileAtomically(path, content);
 }
 
 bool CListeOption::readPersonal(const std::string& path, const std::string& stateFilePath) {

@@ -1,5 +1,6 @@
 #include "actions/action_list.h"
 
+#include <mutex>
 #include <vector>
 
 namespace calimor {
@@ -79,6 +80,7 @@ const char* osFilterToken(int osIndex) {
 CListeOption::~CListeOption() { clear(); }
 
 void CListeOption::clear() {
+    std::unique_lock lock(chainLock_);
     freeChain(std::move(first_));
     first_.reset();
     last_ = nullptr;
@@ -86,6 +88,7 @@ void CListeOption::clear() {
 }
 
 void CListeOption::append(std::shared_ptr<ActionRecord> record) {
+    std::unique_lock lock(chainLock_);
     ActionRecord* raw = record.get();
     if (!first_)
         first_ = std::move(record);
@@ -119,19 +122,25 @@ int CListeOption::nextPersonalId() const {
 }
 
 ActionRecord* CListeOption::find(int id) const {
+    std::shared_lock lock(chainLock_);
     for (ActionRecord& r : *this)
         if (r.id == id) return &r;
     return nullptr;
 }
 
 std::shared_ptr<ActionRecord> CListeOption::findShared(int id) const {
+    std::shared_lock lock(chainLock_);
     for (const std::shared_ptr<ActionRecord>* link = &first_; *link; link = &(*link)->next)
         if ((*link)->id == id) return *link;
     return nullptr;
 }
 
 void CListeOption::setResult(int id, bool ok) {
-    ActionRecord* r = find(id);
+    // The lock is held while the state changes, so a record being replaced cannot take the
+    // old state with it.
+    std::shared_lock lock(chainLock_);
+    ActionRecord* r = first_.get();
+    while (r && r->id != id) r = r->next.get();
     if (!r) return;
     int s = r->state.load();
     int wanted;
@@ -149,6 +158,7 @@ void CListeOption::setState(int id, int state) {
 }
 
 bool CListeOption::removePersonal(int id) {
+    std::unique_lock lock(chainLock_);
     ActionRecord* previous = nullptr;
     for (std::shared_ptr<ActionRecord>* link = &first_; *link; link = &(*link)->next) {
         ActionRecord& r = **link;
@@ -160,6 +170,24 @@ bool CListeOption::removePersonal(int id) {
             return true;
         }
         previous = &r;
+    }
+    return false;
+}
+
+bool CListeOption::replacePersonal(int id, const ActionData& data) {
+    std::unique_lock lock(chainLock_);
+    for (std::shared_ptr<ActionRecord>* link = &first_; *link; link = &(*link)->next) {
+        ActionRecord& old = **link;
+        if (old.personal == 0 || old.id != id) continue;
+        auto record = std::make_shared<ActionRecord>(data, old.state.load());
+        record->id = id;
+        record->personal = 1;
+        record->next = std::move(old.next);
+        record->firstChild = std::move(old.firstChild);
+        if (last_ == &old) last_ = record.get();
+        // The old record lives on while a job holds it, out of the chain.
+        *link = std::move(record);
+        return true;
     }
     return false;
 }
@@ -178,6 +206,7 @@ ActionRecord* CListeOption::addTreeNode(int id, int parentId, int state, int tit
         append(std::move(record));
         return raw;
     }
+    std::unique_lock lock(chainLock_);
     ActionRecord* parent = findInTree(first_.get(), parentId);
     if (!parent) return nullptr;
     if (!parent->firstChild)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,12 @@ namespace calimor {
 // copies built from it. Records are kept in insertion order and owned by the list; a record
 // that a job still holds through findShared() outlives its removal from the list.
 //
-// Changed only on the user-interface thread; engine threads call find() and setResult().
+// Changed only on the user-interface thread; engine threads call findShared() and setResult().
+// Those two walk the chain under a shared lock, and every change of the chain takes it
+// exclusively, so a worker never walks links the user interface is rewriting. A record's fields
+// other than its state do not change once it is in the list: a personal action changed in the
+// editor is replaced whole (replacePersonal), and a job that still holds the old record keeps
+// what it started with.
 class CListeOption {
 public:
     CListeOption() = default;
@@ -52,6 +58,9 @@ public:
     void setResult(int id, bool ok);
     void setState(int id, int state);
     bool removePersonal(int id);
+    // Puts a new record with the fields of `data` in place of the first personal record with
+    // this id; the id, the personal flag and the state are kept. False when there is none.
+    bool replacePersonal(int id, const ActionData& data);
 
     ActionRecord* addTreeNode(int id, int parentId, int state, int titleId, int descriptionId,
                               int image);
@@ -87,8 +96,9 @@ public:
     // Personal actions file: one line of 14 ";" fields per personal record. Lines that a
     // readPersonal of this same path could not read (no number where the id goes) are written
     // back after them as they were; a file that readPersonal refused (too large, or not a
-    // regular file) is left untouched.
-    void writePersonal(const std::string& path) const;
+    // regular file) is left untouched. False when the file could not be written (the old
+    // file, if any, is then left as it was).
+    bool writePersonal(const std::string& path) const;
     // Reads personal actions, with their states from `stateFilePath`. False when `path`
     // does not exist or was refused (see personalFileRefused).
     bool readPersonal(const std::string& path, const std::string& stateFilePath);
@@ -108,6 +118,7 @@ private:
     const UnreadLines* unreadOf(const std::string& path) const;
     std::vector<UnreadLines> unreadPersonal_;  // one entry per file read
 
+    mutable std::shared_mutex chainLock_;
     std::shared_ptr<ActionRecord> first_;
     ActionRecord* last_ = nullptr;
 };

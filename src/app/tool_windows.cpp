@@ -1,11 +1,13 @@
 #include "app/tool_windows.h"
 
 #include <QEventLoop>
+#include <QTabWidget>
 #include <QProgressDialog>
 #include <QTimer>
 #include <algorithm>
 
 #include "app/main_frame.h"
+#include "editor/dialog_creat_option.h"
 #include "engine/engine.h"
 #include "engine/job_queue.h"
 #include "network/dialog_explorer.h"
@@ -15,6 +17,7 @@
 #include "workspace/check_window.h"
 #include "workspace/dialog_sec.h"
 #include "workspace/log_window.h"
+#include "workspace/theme_tab.h"
 #include "workspace/messages.h"
 #include "workspace/view_positions.h"
 
@@ -55,12 +58,20 @@ ToolWindows::ToolWindows(CMainFrame& frame) : QObject(&frame), frame_(frame) {
     frame.setToolWindowFactory(ToolWindow::Check, [this](CMainFrame* parent) -> QWidget* {
         return new CDialogVerifOption(parent->context(), *queue_, parent);
     });
+    frame.setToolWindowFactory(ToolWindow::Editor, [this](CMainFrame* parent) -> QWidget* {
+        auto* editor = new CDialogCreatOption(parent->context(), parent);
+        connect(editor, &CDialogCreatOption::personalActionsChanged, this,
+                &ToolWindows::showPersonalActionChanges);
+        return editor;
+    });
     frame.addLayoutContributor([this](WorkspaceLayout& layout) {
         if (auto* window = qobject_cast<CDialogAppliqOption*>(frame_.toolWindow(ToolWindow::Application)))
             window->contributeLayout(layout);
         if (auto* window = qobject_cast<CDialogHistoOption*>(frame_.toolWindow(ToolWindow::Log)))
             window->contributeLayout(layout);
         if (auto* window = qobject_cast<CDialogVerifOption*>(frame_.toolWindow(ToolWindow::Check)))
+            window->contributeLayout(layout);
+        if (auto* window = qobject_cast<CDialogCreatOption*>(frame_.toolWindow(ToolWindow::Editor)))
             window->contributeLayout(layout);
     });
     frame.setCloseGuard([this] { return finishRunningLines(); });
@@ -149,6 +160,17 @@ CDialogHistoOption* ToolWindows::logWindow() {
 
 CDialogVerifOption* ToolWindows::checkWindow() {
     return qobject_cast<CDialogVerifOption*>(frame_.openToolWindow(ToolWindow::Check));
+}
+
+CDialogCreatOption* ToolWindows::actionsEditor() {
+    return qobject_cast<CDialogCreatOption*>(frame_.openToolWindow(ToolWindow::Editor));
+}
+
+void ToolWindows::showPersonalActionChanges() {
+    // The action trees are built from the list: the Themes tab builds its tree again.
+    if (CDialogPrincip* browser = frame_.browser())
+        if (CDialogSelTheme* themes = browser->themesTab())
+            themes->rebuildView(browser->tabs()->currentIndex() == CDialogPrincip::ThemesTab);
 }
 
 void ToolWindows::openCheckTab(std::unique_ptr<LineList> lines) {

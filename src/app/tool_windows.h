@@ -9,6 +9,7 @@
 namespace calimor {
 
 class CDialogAppliqOption;
+class CDialogCreatOption;
 class CDialogHistoOption;
 class CDialogVerifOption;
 class CMainFrame;
@@ -35,6 +36,7 @@ public:
     CDialogAppliqOption* applicationWindow();
     CDialogHistoOption* logWindow();
     CDialogVerifOption* checkWindow();
+    CDialogCreatOption* actionsEditor();
 
     // ApplicationTarget
     LineList& applicationLines() override { return applicationLines_; }
@@ -48,6 +50,8 @@ private:
     // Before the frame closes: lines still being applied are waited for or stopped, as the
     // user chooses, so that every line that reached a computer is logged. False: stay open.
     bool finishRunningLines();
+    // Personal actions were added, changed or removed in the editor.
+    void showPersonalActionChanges();
 
     CMainFrame& frame_;
     LineList applicationLines_;

@@ -93,8 +93,7 @@ QString userKinds(const CMyExtGridCellCheckListComboBox& cell) {
 }
 
 void setStatusCell(WorkspaceGrid& grid, int row, const ActionRecord& action,
-                   const QString* wantedValue) {
-    const int column = actioncol::Status;
+                   const QString* wantedValue, int column) {
     switch (action.type) {
         case EnableDisable: {
             CMyExtGridCellComboBox cell;

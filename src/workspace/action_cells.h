@@ -31,9 +31,9 @@ CMyExtGridCellCheckListComboBox makeUsersCell(int scope, const QString& kinds = 
 QString userKinds(const CMyExtGridCellCheckListComboBox& cell);
 
 // Puts the Status cell of `action` in the row: its first state, or the state `wantedValue`
-// (in wanted-value form) stands for when given.
+// (in wanted-value form) stands for when given. The actions editor shows it in its own column.
 void setStatusCell(WorkspaceGrid& grid, int row, const ActionRecord& action,
-                   const QString* wantedValue = nullptr);
+                   const QString* wantedValue = nullptr, int column = actioncol::Status);
 // The wanted value the Status cell of the row gives ("A:1", "A:0", "Not configured", a data
 // item or a typed text; empty while a hint is shown).
 QString wantedValueOf(const WorkspaceGrid& grid, int row, const ActionRecord& action);

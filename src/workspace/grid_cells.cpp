@@ -38,7 +38,22 @@ bool CMyExtGridCellCheckListComboBox::click(int index) {
         break;
     case Rules::Users:
         return clickUsers(index);
+    case Rules::OperatingSystems:
+        return clickOperatingSystems(index);
     }
+    items_[index].checked = !items_[index].checked;
+    return true;
+}
+
+bool CMyExtGridCellCheckListComboBox::clickOperatingSystems(int index) {
+    const int checked = checkedCount(0, count() - 1);
+    if (items_[index].checked && checked == 1) return false;  // the last one stays
+    if (index == 0) {
+        for (Item& item : items_) item.checked = false;
+        items_[0].checked = true;
+        return true;
+    }
+    items_[0].checked = false;
     items_[index].checked = !items_[index].checked;
     return true;
 }

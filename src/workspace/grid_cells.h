@@ -38,6 +38,9 @@ public:
         Free,       // every click toggles
         Computers,  // the last checked item cannot be unchecked
         Users,      // the users cell: 1 item read-only, 4 items (logged users), 5 items (both)
+        // Item 0 stands for every system ("All versions"): it is never checked together with
+        // another item, and the last checked item cannot be unchecked.
+        OperatingSystems,
     };
 
     struct Item {
@@ -77,6 +80,7 @@ public:
 
 private:
     bool clickUsers(int index);
+    bool clickOperatingSystems(int index);
     int checkedCount(int from, int to) const;  // checked items in [from, to]
 
     Rules rules_ = Rules::Free;

@@ -95,6 +95,20 @@ void CDialogSelTheme::chooseDisplay(int displayIndex) {
     chooseTheme(themeIndex_);
 }
 
+void CDialogSelTheme::rebuildView(bool refillRows) {
+    // A listing under way refers to the old tree: it is asked again on the new one.
+    const bool listing = loading_;
+    buildThemeList();
+    if (refillRows || listing) {
+        chooseTheme(themeIndex_);
+        return;
+    }
+    if (themeIndex_ >= 0 && themeIndex_ < static_cast<int>(themeNodes_.size())) {
+        chosen_ = themeNodes_[static_cast<std::size_t>(themeIndex_)];
+        themes_->setCurrentIndex(themeIndex_);
+    }
+}
+
 void CDialogSelTheme::chooseTheme(int itemIndex) {
     themeIndex_ = itemIndex;
     rows_.clearRows();

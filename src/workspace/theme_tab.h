@@ -35,6 +35,9 @@ public:
     void initialise();
     void chooseDisplay(int displayIndex);
     void chooseTheme(int itemIndex);
+    // The action list changed (personal actions added, changed or removed): the tree is built
+    // again and, with `refillRows`, the chosen theme's rows are listed again.
+    void rebuildView(bool refillRows);
 
     int themeIndex() const { return themeIndex_; }
     int displayIndex() const { return displayIndex_; }

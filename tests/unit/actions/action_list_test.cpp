@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "actions/action_list.h"
 
 namespace calimor {
@@ -104,6 +108,67 @@ TEST(ActionList, RemovedRecordStaysValidWhileHeld) {
     ASSERT_TRUE(list.removePersonal(8001));
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(held->title, "kept");
+}
+
+TEST(ActionList, ReplacePersonalKeepsIdStateAndPlaceAndTheOldRecordForItsHolders) {
+    CListeOption list;
+    list.addPersonal(personal(8001, "first"), NotApplied);
+    list.addPersonal(personal(8002, "second"), FavouriteAppliedOk);
+    const std::shared_ptr<ActionRecord> held = list.findShared(8002);
+
+    ActionData changed = personal(9999, "changed");
+    changed.keyPath = "HKEY_LOCAL_MACHINE\\New";
+    EXPECT_TRUE(list.replacePersonal(8002, changed));
+    EXPECT_FALSE(list.replacePersonal(8003, changed));
+    addBuiltIn(list, 105);  // appended after the replaced last record
+
+    const ActionRecord* now = list.find(8002);
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, held.get());
+    EXPECT_EQ(now->title, "changed");
+    EXPECT_EQ(now->state, FavouriteAppliedOk);
+    EXPECT_EQ(now->personal, 1);
+    EXPECT_EQ(held->title, "second");  // a job holding it keeps what it started with
+    EXPECT_EQ(held->keyPath, "");
+    std::vector<int> order;
+    for (const ActionRecord& r : list) order.push_back(r.id);
+    EXPECT_EQ(order, (std::vector<int>{8001, 8002, 105}));
+    // A result recorded after the change lands on the record in the list.
+    list.setResult(8002, false);
+    EXPECT_EQ(list.find(8002)->state, FavouriteAppliedFailed);
+}
+
+// Engine threads look actions up and record results while the user interface adds, changes
+// and removes personal actions (run under the thread sanitizer to see the lock at work).
+TEST(ActionList, WorkersFindActionsWhileTheListChanges) {
+    CListeOption list;
+    for (int id = 8001; id <= 8020; ++id) list.addPersonal(personal(id), NotApplied);
+    std::atomic<bool> done{false};
+    std::atomic<long> seen{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w) {
+        workers.emplace_back([&, w] {
+            while (!done) {
+                for (int id = 8001; id <= 8040; ++id) {
+                    if (auto r = list.findShared(id)) {
+                        seen += static_cast<long>(r->title.size());
+                        list.setResult(id, (id + w) % 2 == 0);
+                    }
+                }
+            }
+        });
+    }
+    while (seen.load() == 0) std::this_thread::yield();  // the workers are walking
+    for (int round = 0; round < 2000; ++round) {
+        const int id = 8001 + round % 20;
+        list.replacePersonal(id, personal(id, "round " + std::to_string(round)));
+        list.addPersonal(personal(8021 + round % 20), NotApplied);
+        list.removePersonal(8021 + round % 20);
+    }
+    done = true;
+    for (std::thread& t : workers) t.join();
+    EXPECT_EQ(list.count(), 20);
+    EXPECT_EQ(list.find(8001 + 1999 % 20)->title, "round 1999");
 }
 
 TEST(ActionList, TreeNodesLinkUnderTheirParentDepthFirst) {
