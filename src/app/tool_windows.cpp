@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/job_queue.h"
 #include "network/dialog_explorer.h"
+#include "network/sel_bdr.h"
 #include "resources/main_strings.h"
 #include "workspace/application_window.h"
 #include "workspace/browser_window.h"
@@ -60,6 +61,9 @@ ToolWindows::ToolWindows(CMainFrame& frame) : QObject(&frame), frame_(frame) {
     });
     frame.setToolWindowFactory(ToolWindow::Editor, [this](CMainFrame* parent) -> QWidget* {
         auto* editor = new CDialogCreatOption(parent->context(), parent);
+        editor->setKeyBrowser([&context = parent->context()](QWidget* owner) {
+            return browseRegistryKey(context, owner);
+        });
         connect(editor, &CDialogCreatOption::personalActionsChanged, this,
                 &ToolWindows::showPersonalActionChanges);
         return editor;
