@@ -422,11 +422,12 @@ void CMainFrame::placeSelections() {
     SelectionHooks& hooks = selections_->hooks();
     hooks.defaultComputers = [browser = browser_] { return browser->defaultComputers(); };
     hooks.loadComputerList = &loadComputerListFile;
-    if (platform::Platform* network = context_.platform) {
-        hooks.editComputers = [network, folder = values_.configFolder](
+    platform::Platform* network = context_.platform;
+    if (engine::JobQueue* jobs = context_.jobs; network && jobs) {
+        hooks.editComputers = [network, jobs, folder = values_.configFolder](
                                   QWidget* parent, const QString& computers, const QString& title,
                                   const QString& osText) {
-            return chooseComputers(*network, folder, parent, computers, title, osText);
+            return chooseComputers(*network, *jobs, folder, parent, computers, title, osText);
         };
     }
     browser_->setSelectionTarget(selections_);
@@ -439,19 +440,19 @@ void CMainFrame::placeSelections() {
 void CMainFrame::placeComputerSelection() {
     browser_->setComputerListLoader(&loadComputerListFile);
     platform::Platform* network = context_.platform;
-    if (!network) return;
-    auto* tab = new CDialogSelOrdi(*network, values_.configFolder, values_.localComputerName);
+    engine::JobQueue* jobs = context_.jobs;
+    if (!network || !jobs) return;
+    auto* tab = new CDialogSelOrdi(*network, *jobs, values_.configFolder, values_.localComputerName);
     browser_->setComputersTab(tab, [tab = QPointer<CDialogSelOrdi>(tab)] {
         return tab ? tab->checkedComputers() : QString();
     });
-    browser_->setComputerListEditor([network, folder = values_.configFolder](
+    browser_->setComputerListEditor([network, jobs, folder = values_.configFolder](
                                         QWidget* parent, const QString& computers, const QString& title,
                                         const QString& osText) {
-        return chooseComputers(*network, folder, parent, computers, title, osText);
+        return chooseComputers(*network, *jobs, folder, parent, computers, title, osText);
     });
     // Tools > Multiple shutdown: the computers checked in the "Computers" tab.
-    if (context_.jobs)
-        setShutdownRunner([this] { runStopDialog(context_, browser_->defaultComputers(), this); });
+    setShutdownRunner([this] { runStopDialog(context_, browser_->defaultComputers(), this); });
 }
 
 // --- tool windows ---------------------------------------------------------------------------

@@ -7,11 +7,12 @@
 
 namespace calimor {
 
-std::optional<QString> chooseComputers(platform::Platform& platform, const std::string& configFolder,
+std::optional<QString> chooseComputers(platform::Platform& platform, engine::JobQueue& jobs,
+                                       const std::string& configFolder,
                                        QWidget* parent, const QString& computers,
                                        const QString& actionTitle, const QString& actionOsList,
                                        bool saveDefault) {
-    CSelOrdi dialog(platform, configFolder, computers, actionTitle, actionOsList, parent, saveDefault);
+    CSelOrdi dialog(platform, jobs, configFolder, computers, actionTitle, actionOsList, parent, saveDefault);
     if (dialog.exec() != QDialog::Accepted || dialog.computerList().isEmpty()) return std::nullopt;
     return dialog.computerList();
 }

@@ -12,15 +12,21 @@ class QWidget;
 
 namespace calimor {
 
+namespace engine {
+class JobQueue;
+}
+
 namespace platform {
 class Platform;
 }
 
 // Runs the selection dialog modally from `computers` for the action with this title and OS
-// text (both empty for the default list). The chosen list after OK; nothing after Cancel or
+// text (both empty for the default list); the dialog reads the network on workers of `jobs`.
+// The chosen list after OK; nothing after Cancel or
 // when OK gave an empty list. With `saveDefault`, OK also rewrites the default list file of
 // `configFolder`.
-std::optional<QString> chooseComputers(platform::Platform& platform, const std::string& configFolder,
+std::optional<QString> chooseComputers(platform::Platform& platform, engine::JobQueue& jobs,
+                                       const std::string& configFolder,
                                        QWidget* parent, const QString& computers,
                                        const QString& actionTitle, const QString& actionOsList,
                                        bool saveDefault = false);

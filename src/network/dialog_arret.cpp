@@ -527,7 +527,7 @@ void CDialogArret::changeComputers() {
     const QString initial = listMode() ? stopList_ : stopComputer_;
     // The default computer list stays as it is: these computers are chosen for one shutdown.
     const std::optional<QString> chosen = chooseComputers(
-        *context_.platform, context_.configFolder, this, initial, QString(), QString(), false);
+        *context_.platform, *context_.jobs, context_.configFolder, this, initial, QString(), QString(), false);
     if (!chosen || chosen->isEmpty()) return;
     const std::vector<std::string> names = splitComputerList(chosen->toStdString());
     if (names.size() < 2) {

@@ -23,9 +23,9 @@ QString text(int number) { return QString::fromStdString(mainString(number)); }
 
 }  // namespace
 
-CDialogSelOrdi::CDialogSelOrdi(platform::Platform& platform, std::string configFolder,
-                               std::string localComputerName, QWidget* parent)
-    : QWidget(parent), platform_(platform), configFolder_(std::move(configFolder)) {
+CDialogSelOrdi::CDialogSelOrdi(platform::Platform& platform, engine::JobQueue& jobs,
+                               std::string configFolder, std::string localComputerName, QWidget* parent)
+    : QWidget(parent), platform_(platform), jobs_(jobs), configFolder_(std::move(configFolder)) {
     setObjectName(QStringLiteral("CDialogSelOrdi"));
 
     grid_ = new WorkspaceGrid(kNoListMode, nullptr, this);
@@ -83,7 +83,7 @@ void CDialogSelOrdi::setComputers(const QString& computers) {
 }
 
 void CDialogSelOrdi::editComputers() {
-    const auto chosen = chooseComputers(platform_, configFolder_, this, defaultComputers_, QString(),
+    const auto chosen = chooseComputers(platform_, jobs_, configFolder_, this, defaultComputers_, QString(),
                                         QString(), /*saveDefault=*/true);
     if (!chosen) return;
     defaultComputers_ = *chosen;

@@ -8,6 +8,10 @@ class QPushButton;
 
 namespace calimor {
 
+namespace engine {
+class JobQueue;
+}
+
 namespace platform {
 class Platform;
 }
@@ -24,7 +28,7 @@ class WorkspaceGrid;
 class CDialogSelOrdi : public QWidget {
     Q_OBJECT
 public:
-    CDialogSelOrdi(platform::Platform& platform, std::string configFolder,
+    CDialogSelOrdi(platform::Platform& platform, engine::JobQueue& jobs, std::string configFolder,
                    std::string localComputerName, QWidget* parent = nullptr);
     ~CDialogSelOrdi() override;
 
@@ -49,6 +53,7 @@ signals:
 
 private:
     platform::Platform& platform_;
+    engine::JobQueue& jobs_;
     std::string configFolder_;
     QString defaultComputers_;
     WorkspaceGrid* grid_ = nullptr;

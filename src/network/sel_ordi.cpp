@@ -24,6 +24,7 @@
 #include "engine/target_resolution.h"
 #include "network/computer_list.h"
 #include "network/list_filler.h"
+#include "network/worker_calls.h"
 #include "platform/platform.h"
 #include "resources/main_strings.h"
 #include "workspace/file_dialogs.h"
@@ -113,11 +114,12 @@ QIcon pictureOf(int picture) {
 
 }  // namespace
 
-CSelOrdi::CSelOrdi(Platform& platform, std::string configFolder, const QString& computerList,
-                   const QString& actionTitle, const QString& actionOsList, QWidget* parent,
-                   bool saveDefault)
+CSelOrdi::CSelOrdi(Platform& platform, engine::JobQueue& jobs, std::string configFolder,
+                   const QString& computerList, const QString& actionTitle, const QString& actionOsList,
+                   QWidget* parent, bool saveDefault)
     : QDialog(parent),
       platform_(platform),
+      calls_(new WorkerCalls(jobs, this)),
       configFolder_(std::move(configFolder)),
       computerList_(computerList.toUpper()),
       actionTitle_(actionTitle),
@@ -134,9 +136,10 @@ CSelOrdi::CSelOrdi(Platform& platform, std::string configFolder, const QString& 
     namesRadio_->setChecked(true);
     updateRadios();
 
-    // 2. Domains, with the local computer's primary domain chosen.
+    // 2. Domains, with the local computer's primary domain chosen, then the available
+    // computers of that domain (4.): read on a worker, they come in the replies.
+    connect(calls_, &WorkerCalls::idle, this, [this] { wait_.reset(); });
     fillDomains();
-    selectPrimaryDomain();
 
     // 3. The list to start from.
     saveButton_->setEnabled(false);
@@ -147,9 +150,6 @@ CSelOrdi::CSelOrdi(Platform& platform, std::string configFolder, const QString& 
         }
         saveButton_->setEnabled(true);
     }
-
-    // 4. The available computers of the chosen domain.
-    fillAvailable();
 
     // 5. What the selection is for.
     if (!actionTitle_.isEmpty()) {
@@ -162,8 +162,10 @@ CSelOrdi::CSelOrdi(Platform& platform, std::string configFolder, const QString& 
 
     connect(domains_, &QComboBox::currentIndexChanged, this, [this] { fillAvailable(); });
     // A range still being added when the dialog closes is left where it is.
+    // A reading still under way is not waited for: its reply is dropped with the dialog.
     connect(this, &QDialog::finished, this, [this] {
         if (rangeFiller_) rangeFiller_->stop();
+        wait_.reset();
     });
     // The list always shows what the filter box says.
     connect(osFilter_, &QCheckBox::toggled, this, [this] { fillAvailable(); });
@@ -340,58 +342,127 @@ void CSelOrdi::updateMoveButtons() {
 
 // --- The network -----------------------------------------------------------------------------
 
-void CSelOrdi::fillDomains() {
-    std::vector<ServerInfo101> entries;
-    const int rc = platform_.network().serverEnum(101, sv::DomainEnum, {}, &entries);
-    if (rc != err::Success && rc != err::MoreData) return;
-    for (const ServerInfo101& entry : entries) domains_->addItem(QString::fromStdString(entry.name));
+// What the worker reads of a domain: its browse list, its controller (if any) and the
+// controller's computer accounts, in the order they came.
+struct CSelOrdi::DomainComputers {
+    int browseResult = err::Success;
+    std::vector<ServerInfo101> browsed;
+    std::string controller;
+    std::vector<NetDisplayMachine> accounts;
+    bool accountsCut = false;  // the controller kept answering past the most accounts asked for
+};
+
+namespace {
+
+// The local computer's primary domain, as its last logon kept it; empty when not known.
+std::string readPrimaryDomain(Registry& registry) {
+    std::string primary;
+    HKey machine = HKeyNone, key = HKeyNone;
+    if (registry.connectRegistry({}, HKeyLocalMachine, &machine) != err::Success) return primary;
+    if (registry.openKey(machine, kWinLogonKey, reg::KeyRead, &key) == err::Success) {
+        std::uint32_t type = 0, size = 0;
+        if (registry.queryValue(key, "CachePrimaryDomain", &type, nullptr, &size) == err::Success &&
+            (type == reg::Sz || type == reg::ExpandSz) && size > 0 && size <= 4096) {
+            std::vector<std::uint8_t> data(size);
+            if (registry.queryValue(key, "CachePrimaryDomain", &type, data.data(), &size) == err::Success) {
+                primary.assign(reinterpret_cast<const char*>(data.data()), std::min<std::size_t>(size, data.size()));
+                primary = primary.substr(0, primary.find('\0'));
+            }
+        }
+        registry.closeKey(key);
+    }
+    registry.closeKey(machine);
+    return primary;
 }
 
-void CSelOrdi::selectPrimaryDomain() {
-    std::string primary;
-    Registry& registry = platform_.registry();
-    HKey machine = HKeyNone, key = HKeyNone;
-    if (registry.connectRegistry({}, HKeyLocalMachine, &machine) == err::Success) {
-        if (registry.openKey(machine, kWinLogonKey, reg::KeyRead, &key) == err::Success) {
-            std::uint32_t type = 0, size = 0;
-            if (registry.queryValue(key, "CachePrimaryDomain", &type, nullptr, &size) == err::Success &&
-                (type == reg::Sz || type == reg::ExpandSz) && size > 0 && size <= 4096) {
-                std::vector<std::uint8_t> data(size);
-                if (registry.queryValue(key, "CachePrimaryDomain", &type, data.data(), &size) ==
-                    err::Success) {
-                    primary.assign(reinterpret_cast<const char*>(data.data()), std::min<std::size_t>(size, data.size()));
-                    primary = primary.substr(0, primary.find('\0'));
-                }
-            }
-            registry.closeKey(key);
+// The controller's computer accounts, block after block, up to the first error.
+void readControllerAccounts(NetworkManagement& network, const std::string& controller,
+                            std::vector<NetDisplayMachine>* accounts, bool* cut) {
+    std::uint32_t index = 0;
+    while (true) {
+        std::vector<NetDisplayMachine> block;
+        const int rc = network.queryDisplayInformation(controller, 2, index, kAccountsPerCall,
+                                                       kAccountsBlockLength, &block);
+        if (rc != err::Success && rc != err::MoreData) return;
+        accounts->insert(accounts->end(), block.begin(), block.end());
+        // A block that does not move the index on would be asked for again and again.
+        if (rc != err::MoreData || block.empty() || block.back().nextIndex <= index) return;
+        index = block.back().nextIndex;
+        if (index >= kMostAccounts) {
+            *cut = true;
+            return;
         }
-        registry.closeKey(machine);
     }
-    const QSignalBlocker quiet(domains_);
-    const int index = primary.empty() ? -1
-                                      : domains_->findText(QString::fromStdString(primary),
-                                                           Qt::MatchFixedString);
-    domains_->setCurrentIndex(index >= 0 ? index : (domains_->count() > 0 ? 0 : -1));
+}
+
+}  // namespace
+
+void CSelOrdi::startWaiting() {
+    if (!wait_) wait_ = std::make_unique<WaitCursor>();
+}
+
+int CSelOrdi::pendingCalls() const { return calls_->pending(); }
+
+void CSelOrdi::fillDomains() {
+    Platform* platform = &platform_;
+    startWaiting();
+    calls_->call([this, platform] {
+        std::vector<std::string> domains;
+        std::vector<ServerInfo101> entries;
+        const int rc = platform->network().serverEnum(101, sv::DomainEnum, {}, &entries);
+        if (rc == err::Success || rc == err::MoreData)
+            for (ServerInfo101& entry : entries) domains.push_back(std::move(entry.name));
+        std::string primary = readPrimaryDomain(platform->registry());
+        return [this, domains = std::move(domains), primary = std::move(primary)] {
+            showDomains(domains, primary);
+        };
+    });
+}
+
+void CSelOrdi::showDomains(const std::vector<std::string>& domains, const std::string& primary) {
+    {
+        const QSignalBlocker quiet(domains_);
+        for (const std::string& domain : domains) domains_->addItem(QString::fromStdString(domain));
+        const int index = primary.empty() ? -1
+                                          : domains_->findText(QString::fromStdString(primary),
+                                                               Qt::MatchFixedString);
+        domains_->setCurrentIndex(index >= 0 ? index : (domains_->count() > 0 ? 0 : -1));
+    }
+    fillAvailable();
 }
 
 void CSelOrdi::fillAvailable() {
     if (domains_->count() == 0) return;
-    const WaitCursor wait;
+    const int reading = ++availableReading_;
     available_->clear();
     available_->hide();
+    updateMoveButtons();
 
-    NetworkManagement& network = platform_.network();
+    Platform* platform = &platform_;
     const std::string domain = domains_->currentText().toStdString();
-    std::vector<ServerInfo101> entries;
-    const int rc = network.serverEnum(101, sv::All, domain, &entries);
-    if ((rc == err::Success || rc == err::MoreData) && !entries.empty()) {
-        std::string controller;
-        if (network.getDcName({}, domain, &controller) != err::Success) controller.clear();
+    startWaiting();
+    calls_->call([this, platform, domain, reading] {
+        NetworkManagement& network = platform->network();
+        DomainComputers read;
+        read.browseResult = network.serverEnum(101, sv::All, domain, &read.browsed);
+        if ((read.browseResult == err::Success || read.browseResult == err::MoreData) && !read.browsed.empty()) {
+            if (network.getDcName({}, domain, &read.controller) != err::Success) read.controller.clear();
+            if (!read.controller.empty()) readControllerAccounts(network, read.controller, &read.accounts, &read.accountsCut);
+        }
+        return [this, read = std::move(read), reading] {
+            // A newer reading (another domain, another filter) is on its way: this one is stale.
+            if (reading == availableReading_) showAvailable(read);
+        };
+    });
+}
 
+void CSelOrdi::showAvailable(const DomainComputers& read) {
+    const int rc = read.browseResult;
+    if ((rc == err::Success || rc == err::MoreData) && !read.browsed.empty()) {
         const bool filter = osFilter_->isChecked();
         const std::string osList = actionOsList_.toStdString();
         std::string excluded;
-        for (const ServerInfo101& entry : entries) {
+        for (const ServerInfo101& entry : read.browsed) {
             if (!canBeComputerName(entry.name)) continue;
             const QString name = QString::fromStdString(entry.name);
             if (!(entry.type & sv::Nt)) {
@@ -403,42 +474,27 @@ void CSelOrdi::fillAvailable() {
                 continue;
             if (!isSelected(name)) addEntry(available_, name, kBrowsePicture);
         }
-        if (!controller.empty()) readControllerAccounts(controller, excluded);
+        if (!read.controller.empty()) showControllerAccounts(read, excluded);
     }
     // The network service stopped reading a list that had no end in sight.
     if (rc == err::MoreData) Messages::error(this, text(str::ComputerListCut));
     available_->show();
 }
 
-void CSelOrdi::readControllerAccounts(const std::string& controller, const std::string& excluded) {
-    NetworkManagement& network = platform_.network();
+void CSelOrdi::showControllerAccounts(const DomainComputers& read, const std::string& excluded) {
     std::unordered_set<std::string> listed;
     for (int i = 0; i < available_->count(); ++i) listed.insert(available_->item(i)->text().toStdString());
-
-    std::uint32_t index = 0;
-    while (true) {
-        std::vector<NetDisplayMachine> block;
-        const int rc = network.queryDisplayInformation(controller, 2, index, kAccountsPerCall,
-                                                       kAccountsBlockLength, &block);
-        if (rc != err::Success && rc != err::MoreData) return;
-        for (const NetDisplayMachine& account : block) {
-            std::string name = account.name;
-            if (!name.empty()) name.pop_back();  // the "$" of a computer account
-            if (!canBeComputerName(name)) continue;
-            const QString shown = QString::fromStdString(name);
-            if (listed.count(name) || isSelected(shown) || excluded.find(';' + name + ';') != std::string::npos)
-                continue;
-            addEntry(available_, shown, kAccountPicture);
-            listed.insert(name);
-        }
-        // A block that does not move the index on would be asked for again and again.
-        if (rc != err::MoreData || block.empty() || block.back().nextIndex <= index) return;
-        index = block.back().nextIndex;
-        if (index >= kMostAccounts) {
-            Messages::error(this, text(str::ComputerListCut));
-            return;
-        }
+    for (const NetDisplayMachine& account : read.accounts) {
+        std::string name = account.name;
+        if (!name.empty()) name.pop_back();  // the "$" of a computer account
+        if (!canBeComputerName(name)) continue;
+        const QString shown = QString::fromStdString(name);
+        if (listed.count(name) || isSelected(shown) || excluded.find(';' + name + ';') != std::string::npos)
+            continue;
+        addEntry(available_, shown, kAccountPicture);
+        listed.insert(name);
     }
+    if (read.accountsCut) Messages::error(this, text(str::ComputerListCut));
 }
 
 // --- Adding and removing ---------------------------------------------------------------------

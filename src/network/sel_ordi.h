@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ class QRadioButton;
 namespace calimor {
 
 class ListFiller;
+class WaitCursor;
+class WorkerCalls;
+
+namespace engine {
+class JobQueue;
+}
 
 namespace platform {
 class Platform;
@@ -31,6 +38,10 @@ class Platform;
 //
 // Controls carry object names after their numbers ("edit6023", "button1009", "list1004" ...),
 // OK and Cancel are the standard buttons of the dialog's button box.
+//
+// The domains and a domain's computers are read on workers of the job queue, with the wait
+// cursor shown meanwhile; the dialog keeps painting and answering. Only the newest reading of
+// the computers fills the list.
 class CSelOrdi : public QDialog {
     Q_OBJECT
 public:
@@ -38,7 +49,8 @@ public:
     // `actionOsList` name the action the computers are chosen for (both empty when the dialog
     // edits the default list); with `saveDefault`, OK also writes the result to the default
     // computer list file of `configFolder`.
-    CSelOrdi(platform::Platform& platform, std::string configFolder, const QString& computerList,
+    CSelOrdi(platform::Platform& platform, engine::JobQueue& jobs, std::string configFolder,
+             const QString& computerList,
              const QString& actionTitle, const QString& actionOsList, QWidget* parent = nullptr,
              bool saveDefault = false);
     ~CSelOrdi() override;
@@ -53,6 +65,8 @@ public:
     // The entries of the two lists, in list order.
     QStringList selectedComputers() const;
     QStringList availableComputers() const;
+    // Readings of the network whose reply has not come yet.
+    int pendingCalls() const;
 
     // Pictures of the lists' entries (the item data under Qt::UserRole): a computer of the
     // browse list, and an account of the domain controller.
@@ -67,10 +81,13 @@ protected:
 
 private:
     void buildControls();
+    struct DomainComputers;
     void fillDomains();
-    void selectPrimaryDomain();
+    void showDomains(const std::vector<std::string>& domains, const std::string& primary);
     void fillAvailable();
-    void readControllerAccounts(const std::string& controller, const std::string& excluded);
+    void showAvailable(const DomainComputers& read);
+    void showControllerAccounts(const DomainComputers& read, const std::string& excluded);
+    void startWaiting();
     void updateRadios();
     void updateMoveButtons();
 
@@ -90,6 +107,10 @@ private:
     std::vector<std::string> selectedNames() const;
 
     platform::Platform& platform_;
+    WorkerCalls* calls_ = nullptr;
+    std::unique_ptr<WaitCursor> wait_;
+    // The number of the newest reading of the available computers: older replies are dropped.
+    int availableReading_ = 0;
     std::string configFolder_;
     QString computerList_;
     QString firstComputer_;

@@ -24,7 +24,7 @@ namespace calimor::test {
 namespace {
 
 struct Tab {
-    explicit Tab(NetworkFixture& f) : tab(*f.platform, f.configFolder, "CONSOLE") {
+    explicit Tab(WorkerFixture& f) : tab(*f.platform, f.jobs, f.configFolder, "CONSOLE") {
         tab.resize(500, 200);
         tab.show();
         if (!QTest::qWaitForWindowExposed(&tab)) ADD_FAILURE() << "the tab was not shown";
@@ -55,14 +55,14 @@ TEST(ComputersTab, StartsFromTheDefaultFileOrTheLocalComputer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        NetworkFixture f;
+        WorkerFixture f;
         if (c.content) f.writeFile(f.defaultFile(), c.content);
         Tab t(f);
         EXPECT_EQ(t.tab.defaultComputers(), QLatin1String(c.list));
         EXPECT_EQ(t.items(), QString::fromLatin1(c.list).split(QLatin1Char(',')));
         EXPECT_EQ(t.tab.checkedComputers(), QLatin1String(c.list));
     }
-    NetworkFixture f;
+    WorkerFixture f;
     Tab t(f);
     EXPECT_EQ(t.tab.findChild<QAbstractButton*>(QStringLiteral("button6058"))->toolTip().toStdString(),
               mainString(237));
@@ -71,7 +71,7 @@ TEST(ComputersTab, StartsFromTheDefaultFileOrTheLocalComputer) {
 }
 
 TEST(ComputersTab, TheOnlyCheckedNameStaysAndATwiceListedNameIsHandedOnOnce) {
-    NetworkFixture f;
+    WorkerFixture f;
     Tab t(f);
     t.tab.setComputers(QStringLiteral("PC1,PC2,PC1"));
     EXPECT_EQ(t.tab.checkedComputers(), QStringLiteral("PC1,PC2"));
@@ -107,7 +107,7 @@ TEST(ComputersTab, TheOnlyCheckedNameStaysAndATwiceListedNameIsHandedOnOnce) {
 }
 
 TEST(ComputersTab, EditRewritesTheDefaultFileOnOkOnly) {
-    NetworkFixture f;
+    WorkerFixture f;
     Tab t(f);
     harness::rejectNextModal();
     t.click("button6058");
@@ -115,16 +115,21 @@ TEST(ComputersTab, EditRewritesTheDefaultFileOnOkOnly) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(f.defaultFile())));
 
     QString information;
+    QStringList available;
     harness::onNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<CSelOrdi*>(modal);
         if (!dialog) return modal->close(), void();
         information = dialog->findChild<QWidget*>(QStringLiteral("text6042"))->property("text").toString();
+        // The domain's computers come from workers while the dialog is up.
+        if (harness::waitFor([dialog] { return dialog->pendingCalls() == 0; }, 10000))
+            available = dialog->availableComputers();
         typeInto(dialog, QStringLiteral("edit6023"), QStringLiteral("pc5"));
         harness::clickButton(dialog, QStringLiteral("button1009"));
         dialog->accept();
     });
     t.click("button6058");
     EXPECT_EQ(information.toStdString(), mainString(50));
+    EXPECT_EQ(available, QString("DC1,NT4WS,SRV2K,VISTA1,XP1,HIDDEN,LAPTOP1").split(','));
     EXPECT_EQ(t.tab.defaultComputers(), QStringLiteral("CONSOLE,PC5"));
     EXPECT_EQ(t.items(), QStringList({QStringLiteral("CONSOLE"), QStringLiteral("PC5")}));
     EXPECT_EQ(f.readFile(f.defaultFile()), "CONSOLE\r\nPC5\r\n");
@@ -135,7 +140,7 @@ TEST(ComputersTab, EditRewritesTheDefaultFileOnOkOnly) {
 }
 
 TEST(ComputersTab, LoadTakesAFileWithTheTabsReaderAndLeavesTheDefaultFile) {
-    NetworkFixture f;
+    WorkerFixture f;
     f.writeFile(f.defaultFile(), "PC1\r\n");
     Tab t(f);
     const std::string list = f.file("other.sta");

@@ -81,6 +81,13 @@ NetworkFixture::~NetworkFixture() {
     FileDialogs::reset();
 }
 
+WorkerFixture::WorkerFixture()
+    : jobs([](const engine::JobPtr& job) {
+          if (job->work) job->work(*job);
+      }) {}
+
+WorkerFixture::~WorkerFixture() { jobs.shutdown(); }
+
 std::string NetworkFixture::file(const std::string& name) const {
     return folder.filePath(QString::fromStdString(name)).toStdString();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/job_queue.h"
 #include "platform/lab/lab.h"
 #include "platform/platform.h"
 
@@ -41,6 +42,15 @@ struct NetworkFixture {
     std::string configFolder;
     std::shared_ptr<platform::lab::Lab> lab;
     std::unique_ptr<platform::Platform> platform;
+};
+
+// The fixture with a job queue whose workers run each job's work, for windows that read the
+// network on workers. The queue ends (running jobs finish) before the lab goes.
+struct WorkerFixture : NetworkFixture {
+    WorkerFixture();
+    ~WorkerFixture();
+
+    engine::JobQueue jobs;
 };
 
 // The texts of a list widget's entries, and their pictures (item data), in order.

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "gui_harness.h"
 #include "network/sel_ordi.h"
@@ -31,11 +32,17 @@ const QString kAlreadySelected = QStringLiteral("Workstation already selected!")
 const QString kNoComputer = QStringLiteral("You must select at least one computer.");
 
 struct Dialog {
-    Dialog(NetworkFixture& f, const QString& list, const QString& title = {}, const QString& osList = {},
+    Dialog(WorkerFixture& f, const QString& list, const QString& title = {}, const QString& osList = {},
            bool saveDefault = false)
-        : dialog(*f.platform, f.configFolder, list, title, osList, nullptr, saveDefault) {
+        : dialog(*f.platform, f.jobs, f.configFolder, list, title, osList, nullptr, saveDefault) {
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog)) ADD_FAILURE() << "the dialog was not shown";
+        settle();
+    }
+    // Waits until the domains and the available computers the dialog asked for are in.
+    void settle() {
+        if (!harness::waitFor([this] { return dialog.pendingCalls() == 0; }, 10000))
+            ADD_FAILURE() << "the dialog's lists did not come";
     }
     QListWidget* selected() { return dialog.findChild<QListWidget*>(QStringLiteral("list1006")); }
     QListWidget* available() { return dialog.findChild<QListWidget*>(QStringLiteral("list1004")); }
@@ -48,6 +55,7 @@ struct Dialog {
         QAbstractButton* b = button(name);
         ASSERT_NE(b, nullptr) << name;
         QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+        settle();
     }
     void pressOk() {
         auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
@@ -82,7 +90,7 @@ void rightClickEntry(QListWidget* list, const QString& text) {
 }
 
 TEST(SelOrdi, StartsWithTheUpperCasedListTheNameRadioAndNothingToMove) {
-    NetworkFixture f;
+    WorkerFixture f;
     Dialog d(f, QStringLiteral("xp1, ws9 ,10.0.0.1,xp1"));
     EXPECT_EQ(entries(d.selected()), split("XP1,WS9,10.0.0.1,XP1"));
     EXPECT_TRUE(d.field("edit6023")->isEnabled());
@@ -127,7 +135,7 @@ TEST(SelOrdi, RangesRunEachOctetFromItsStartToItsEnd) {
         {"10.0.0.1", "10.0.0.3", "10.0.0.2", "10.0.0.2,10.0.0.1,10.0.0.2,10.0.0.3", 0},  // duplicates kept
         {"10.0.0.0", "10.1.255.255", "PC1", "PC1", str::AddressRangeTooLarge},  // 131072 addresses
     };
-    NetworkFixture f;
+    WorkerFixture f;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " - " << c.end);
         Messages::reset();
@@ -166,7 +174,7 @@ TEST(SelOrdi, AnAddressFieldThatHoldsNoAddressIsRefusedAsTyped) {
         {"10.0.0.1", "10.0.0.1.", "address1172"},
         {"bad", "worse", "address1171"},  // the first one first
     };
-    NetworkFixture f;
+    WorkerFixture f;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " - " << c.end);
         Messages::reset();
@@ -188,7 +196,7 @@ TEST(SelOrdi, AnAddressFieldThatHoldsNoAddressIsRefusedAsTyped) {
 // 10.0.1.0 to 10.0.254.255 is 65,024 addresses: they go in block by block while the dialog
 // keeps painting, and nothing can add them twice or take half of them meanwhile.
 TEST(SelOrdi, ALargeRangeIsAddedWhileTheDialogKeepsPaintingAndOnlyOnce) {
-    NetworkFixture f;
+    WorkerFixture f;
     Messages::reset();
     Dialog d(f, QStringLiteral("PC1"));
     struct PaintCounter : QObject {
@@ -229,7 +237,7 @@ TEST(SelOrdi, ALargeRangeIsAddedWhileTheDialogKeepsPaintingAndOnlyOnce) {
 }
 
 TEST(SelOrdi, TypedNamesAreUpperCasedTrimmedAndNeverTwice) {
-    NetworkFixture f;
+    WorkerFixture f;
     Dialog d(f, QStringLiteral("ws9"));
     const struct {
         const char* typed;
@@ -261,6 +269,7 @@ TEST(SelOrdi, TypedNamesAreUpperCasedTrimmedAndNeverTwice) {
     // Enter in the field adds the name; the dialog stays open.
     typeInto(&d.dialog, QStringLiteral("edit6023"), QStringLiteral("pc-enter"));
     QTest::keyClick(d.field("edit6023"), Qt::Key_Return);
+    d.settle();
     EXPECT_EQ(entries(d.selected()), split("WS9,XP1,PC-NEW,PC-ENTER"));
     EXPECT_TRUE(d.dialog.isVisible());
     // XP1 came from the browse list: once selected it is no longer available.
@@ -283,7 +292,7 @@ TEST(SelOrdi, ADomainOffersItsNtComputersThenTheControllersOtherAccounts) {
         {"Windows 2003", true, "DC1", "CONSOLE,HIDDEN,LAPTOP1,NT4WS,SRV2K,VISTA1"},
         {"Windows 2000, Windows NT", true, "NT4WS,SRV2K", "CONSOLE,DC1,HIDDEN,LAPTOP1,VISTA1"},
     };
-    NetworkFixture f;
+    WorkerFixture f;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.osList << (c.filter ? " filtered" : ""));
         Dialog d(f, QStringLiteral("xp1"), title, QString::fromLatin1(c.osList));
@@ -304,11 +313,12 @@ TEST(SelOrdi, ADomainOffersItsNtComputersThenTheControllersOtherAccounts) {
 }
 
 TEST(SelOrdi, ThePrimaryDomainIsChosenFirstAndAnotherDomainRefillsTheList) {
-    NetworkFixture f;
+    WorkerFixture f;
     {
         Dialog d(f, QString());
         EXPECT_EQ(d.domains()->currentText(), QStringLiteral("TESTDOM"));
         d.domains()->setCurrentIndex(d.domains()->findText(QStringLiteral("ALPHA")));
+        d.settle();
         EXPECT_EQ(entries(d.available()), split("A1"));  // ALPHA has no controller
     }
     std::string error;
@@ -321,7 +331,7 @@ TEST(SelOrdi, ThePrimaryDomainIsChosenFirstAndAnotherDomainRefillsTheList) {
 }
 
 TEST(SelOrdi, ComputersMoveBetweenTheListsByButtonsDoubleClicksAndMenus) {
-    NetworkFixture f;
+    WorkerFixture f;
     Dialog d(f, QString());
     EXPECT_FALSE(d.button("button1015")->isEnabled());
 
@@ -356,6 +366,7 @@ TEST(SelOrdi, ComputersMoveBetweenTheListsByButtonsDoubleClicksAndMenus) {
 
     harness::chooseInNextPopup(1011, &seen);
     rightClickEntry(d.selected(), QStringLiteral("LAPTOP1"));
+    d.settle();
     EXPECT_EQ(seen, QStringList{QStringLiteral("&Remove")});
     EXPECT_EQ(entries(d.selected()), split("VISTA1"));
     EXPECT_EQ(d.field("edit6023")->text(), QStringLiteral("LAPTOP1"));
@@ -363,7 +374,7 @@ TEST(SelOrdi, ComputersMoveBetweenTheListsByButtonsDoubleClicksAndMenus) {
 }
 
 TEST(SelOrdi, LoadReplacesTheSelectionWithTheDialogsReaderAndSaveWritesIt) {
-    NetworkFixture f;
+    WorkerFixture f;
     const std::string list = f.file("list.sta");
     f.writeFile(list, "; kept out\r\n\r\n  vista1  \r\nPC1\r\nPC1\r\n");
     Dialog d(f, QStringLiteral("XP1"));
@@ -408,7 +419,7 @@ TEST(SelOrdi, LoadReplacesTheSelectionWithTheDialogsReaderAndSaveWritesIt) {
 // A list saved where no file can be written says so, and nothing else changes: the selection
 // stays, and any file already at the place stays as it was.
 TEST(SelOrdi, AListThatCannotBeSavedSaysSo) {
-    NetworkFixture f;
+    WorkerFixture f;
     const std::string plainFile = f.file("plain.txt");
     f.writeFile(plainFile, "not a folder\r\n");
     const std::string folderInTheWay = f.file("taken.sta");
@@ -445,7 +456,7 @@ TEST(SelOrdi, AListThatCannotBeSavedSaysSo) {
 }
 
 TEST(SelOrdi, OkRefusesAnEmptySelectionAndWritesTheDefaultListOnlyWhenAsked) {
-    NetworkFixture f;
+    WorkerFixture f;
     {
         Dialog d(f, QString(), {}, {}, /*saveDefault=*/true);
         Messages::setNextAnswer(QMessageBox::Ok);
@@ -471,7 +482,7 @@ TEST(SelOrdi, OkRefusesAnEmptySelectionAndWritesTheDefaultListOnlyWhenAsked) {
 }
 
 TEST(SelOrdi, TheInformationTextSaysWhatTheSelectionIsFor) {
-    NetworkFixture f;
+    WorkerFixture f;
     const QString allVersions = QString::fromStdString(mainString(str::AllVersions));
     const struct {
         QString title;
@@ -498,6 +509,53 @@ TEST(SelOrdi, TheInformationTextSaysWhatTheSelectionIsFor) {
         }
         EXPECT_EQ(d.osFilter()->isVisible(), c.filterShown);
     }
+}
+
+// DC1 answers slowly: its accounts are read on a worker while the dialog paints and answers,
+// under the wait cursor. A domain chosen meanwhile is the one listed; the slow reply that
+// comes after it is dropped, never mixed in.
+TEST(SelOrdi, ASlowControllerLeavesTheDialogAnsweringAndTheNewestDomainIsListed) {
+    WorkerFixture f;
+    std::string error;
+    ASSERT_TRUE(f.lab->setComputerField("DC1", "latency", "700", &error)) << error;
+    CSelOrdi dialog(*f.platform, f.jobs, f.configFolder, QStringLiteral("XP1"), QStringLiteral("Hide the clock"),
+                    QStringLiteral("Windows XP, Windows VISTA"));
+    auto* filter = dialog.findChild<QCheckBox*>(QStringLiteral("check6043"));
+    auto* domains = dialog.findChild<QComboBox*>(QStringLiteral("combo6031"));
+    auto* available = dialog.findChild<QListWidget*>(QStringLiteral("list1004"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    ASSERT_TRUE(harness::waitFor([&] { return domains->count() > 0; }));
+    EXPECT_EQ(domains->currentText(), QStringLiteral("TESTDOM"));
+    QTest::qWait(300);
+    EXPECT_GT(ticks, 5) << "the event loop ran while the controller had not answered";
+    EXPECT_GT(dialog.pendingCalls(), 0);
+    EXPECT_EQ(entries(available), QStringList());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    QTest::keyClick(domains, Qt::Key_Up);  // ALPHA, while TESTDOM is still read
+    ASSERT_EQ(domains->currentText(), QStringLiteral("ALPHA"));
+    ASSERT_TRUE(harness::waitFor([&] { return dialog.pendingCalls() == 0; }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(entries(available), split("A1"));
+    EXPECT_TRUE(available->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // Back to TESTDOM, and the filter on and off while it is read: one list, each name once.
+    QTest::keyClick(domains, Qt::Key_Down);
+    for (int i = 0; i < 2; ++i) QTest::mouseClick(filter, Qt::LeftButton, Qt::NoModifier, QPoint(5, filter->height() / 2));
+    EXPECT_FALSE(filter->isChecked());
+    ASSERT_TRUE(harness::waitFor([&] { return dialog.pendingCalls() == 0; }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(entries(available), split("CONSOLE,DC1,NT4WS,SRV2K,VISTA1,HIDDEN,LAPTOP1"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
