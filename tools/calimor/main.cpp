@@ -48,11 +48,11 @@ int main(int argc, char** argv) {
         std::fputs(text, stdout);
         return kAllSucceeded;
     }
-    const auto spec = commands().find(args[0]);
-    if (spec == commands().end()) return usage("unknown command " + args[0]);
+    const auto command = commands().find(args[0]);
+    if (command == commands().end()) return usage("unknown command " + args[0]);
     const std::vector<std::string> rest(args.begin() + 1, args.end());
-    const Arguments parsed = parseArguments(rest, spec->second.valued, {"--json", "--all", "--help"},
-                                            spec->second.repeatable);
+    const Arguments parsed = parseArguments(rest, command->second.valued, {"--json", "--all", "--help"},
+                                            command->second.repeatable);
     if (parsed.has("--help")) {
         std::fputs(helpText(args[0]), stdout);
         return kAllSucceeded;
@@ -67,5 +67,5 @@ int main(int argc, char** argv) {
         return kBadInput;
     }
     const Output output(parsed.has("--json"));
-    return spec->second.run(parsed, session, output);
+    return command->second.run(parsed, session, output);
 }
