@@ -35,7 +35,9 @@ void RegistrySession::closeKey(HKey key) const {
     if (key != HKeyNone) registry_.closeKey(key);
 }
 
-void enumerateKey(Registry& registry, HKey key, std::size_t limit, KeyContents* out) {
+void enumerateKey(Registry& registry, HKey key, std::size_t limit, KeyContents* out,
+                  const EnumerateControl& control) {
+    const auto stopped = [&control] { return control.stopped && control.stopped(); };
     // Buffers as large as the key's longest name and data, so no value is lost for being long.
     RegKeyInfo info;
     std::uint32_t nameSize = 2048, dataSize = 2048;
@@ -46,7 +48,7 @@ void enumerateKey(Registry& registry, HKey key, std::size_t limit, KeyContents* 
     }
     std::vector<char> name(nameSize);
     Bytes data(dataSize);
-    for (std::uint32_t index = 0; out->values.size() < limit; ++index) {
+    for (std::uint32_t index = 0; control.values && out->values.size() < limit && !stopped(); ++index) {
         std::uint32_t n = nameSize, d = dataSize, type = 0;
         int rc = registry.enumValue(key, index, name.data(), &n, &type, data.data(), &d);
         if (rc == err::MoreData && d > dataSize) {
@@ -59,14 +61,14 @@ void enumerateKey(Registry& registry, HKey key, std::size_t limit, KeyContents* 
         if (rc != 0) break;
         out->values.push_back({std::string(name.data(), n), type, Bytes(data.begin(), data.begin() + d)});
     }
-    for (std::uint32_t index = 0; out->subKeys.size() < limit; ++index) {
+    for (std::uint32_t index = 0; out->subKeys.size() < limit && !stopped(); ++index) {
         std::uint32_t n = nameSize;
         if (registry.enumKey(key, index, name.data(), &n, nullptr) != 0) break;
         out->subKeys.emplace_back(name.data(), n);
     }
 }
 
-KeyContents RegistrySession::readKey(const std::string& path) const {
+KeyContents RegistrySession::readKey(const std::string& path, const EnumerateControl& control) const {
     KeyContents out;
     KeyPath split;
     HKey root = HKeyNone;
@@ -77,7 +79,7 @@ KeyContents RegistrySession::readKey(const std::string& path) const {
     HKey key = HKeyNone;
     out.openError = registry_.openKey(root, split.subKey, reg::KeyRead, &key);
     if (out.openError == 0) {
-        enumerateKey(registry_, key, kItemLimit, &out);
+        enumerateKey(registry_, key, kItemLimit, &out, control);
         registry_.closeKey(key);
     }
     closeRoot(root);

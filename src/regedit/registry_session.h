@@ -26,6 +26,12 @@ struct KeyContents {
     std::vector<std::string> subKeys;  // in the order enumerated
 };
 
+// How much of a key enumerateKey reads.
+struct EnumerateControl {
+    bool values = true;            // false: the sub-key names only
+    std::function<bool()> stopped;  // asked after every value and name; true ends the reading
+};
+
 class RegistrySession {
 public:
     // At most this many values and sub-key names are taken from one key.
@@ -40,7 +46,7 @@ public:
 
     // The values and sub-keys of a key. Enumeration ends at the first failure; what was read
     // so far is kept.
-    KeyContents readKey(const std::string& path) const;
+    KeyContents readKey(const std::string& path, const EnumerateControl& control = {}) const;
     // Creates (or opens) a key; `options` as RegCreateKeyEx.
     int createKey(const std::string& path, std::uint32_t options = platform::reg::OptionNonVolatile) const;
     int queryValue(const std::string& path, const std::string& name, ValueData* out) const;
@@ -77,6 +83,7 @@ private:
 // Reads all of a value from an open key, whatever its size.
 int readValue(platform::Registry& registry, platform::HKey key, const std::string& name, ValueData* out);
 // The values and sub-key names of an open key.
-void enumerateKey(platform::Registry& registry, platform::HKey key, std::size_t limit, KeyContents* out);
+void enumerateKey(platform::Registry& registry, platform::HKey key, std::size_t limit, KeyContents* out,
+                  const EnumerateControl& control = {});
 
 }  // namespace calimor::regedit
