@@ -64,11 +64,7 @@ struct EditingTest : ::testing::Test {
         keyItem = editor->tree()->topLevelItem(0);
     }
     std::string value(const std::string& name, std::uint32_t* type = nullptr) {
-        std::uint32_t t = 0;
-        std::string data;
-        if (!f.read("PC1", key, name, &t, &data)) return "<missing>";
-        if (type) *type = t;
-        return data;
+        return f.dataOf("PC1", key, name, type);
     }
     bool waitForNoModal() {
         return harness::waitFor([] { return QApplication::activeModalWidget() == nullptr; });

@@ -107,11 +107,7 @@ struct KeyReplacerTest : ::testing::Test {
         return o;
     }
     std::string value(const std::string& name, std::uint32_t* type = nullptr) {
-        std::uint32_t t = 0;
-        std::string data;
-        if (!f.read("PC1", key, name, &t, &data)) return "<missing>";
-        if (type) *type = t;
-        return data;
+        return f.dataOf("PC1", key, name, type);
     }
     std::string journalText() const {
         QFile file(QString::fromStdString(journal.path()));

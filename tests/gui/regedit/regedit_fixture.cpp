@@ -93,6 +93,15 @@ bool RegeditFixture::read(const std::string& computer, const std::string& key, c
     return ok;
 }
 
+std::string RegeditFixture::dataOf(const std::string& computer, const std::string& key, const std::string& name,
+                                   std::uint32_t* type) const {
+    std::uint32_t t = 0;
+    std::string data;
+    if (!read(computer, key, name, &t, &data)) return "<missing>";
+    if (type) *type = t;
+    return data;
+}
+
 bool RegeditFixture::keyExists(const std::string& computer, const std::string& key) const {
     Registry& registry = platform->registry();
     HKey root = HKeyNone, k = HKeyNone;

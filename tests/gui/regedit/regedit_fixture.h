@@ -40,6 +40,9 @@ struct RegeditFixture {
     // A value read through the registry seam; false when it is not there.
     bool read(const std::string& computer, const std::string& key, const std::string& name, std::uint32_t* type,
               std::string* data) const;
+    // A value's data read through the registry seam, "<missing>" when it is not there.
+    std::string dataOf(const std::string& computer, const std::string& key, const std::string& name,
+                       std::uint32_t* type = nullptr) const;
     bool keyExists(const std::string& computer, const std::string& key) const;
 
     // The editor, shown (not modal), on a computer at a key path.
