@@ -1,6 +1,7 @@
 #include "regedit/key_replacer.h"
 
 #include "platform/win32_types.h"
+#include "regedit/registry_walk.h"
 #include "regedit/replace_journal.h"
 #include "regedit/replace_text.h"
 #include "regedit/rovane_strings.h"
@@ -13,7 +14,7 @@ using namespace platform;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return replace::upperAscii(a) == replace::upperAscii(b);
+    return upperAscii(a) == upperAscii(b);
 }
 
 // Types whose moved name is logged with its data text.
@@ -38,13 +39,13 @@ void KeyReplacer::process(const RegistrySession& session, const QString& compute
         std::string text = replace::dataText(value.type, value.data);
         Bytes data = value.data;
         if (options_.data && replace::isTextKind(value.type) &&
-            replace::matches(text, options_.find, options_.wholeWord, options_.matchCase))
+            walkTextMatches(text, options_.find, options_.matchCase, options_.wholeWord))
             replaceData(session, computer, keyPath, value, shownName, &text, &data);
         // The default value has no name to change.
         if (!options_.values || value.name.empty() ||
-            !replace::matches(value.name, options_.find, options_.wholeWord, options_.matchCase))
+            !walkTextMatches(value.name, options_.find, options_.matchCase, options_.wholeWord))
             continue;
-        const std::string asked = options_.wholeWord || options_.matchCase ? value.name : replace::upperAscii(value.name);
+        const std::string asked = options_.wholeWord || options_.matchCase ? value.name : upperAscii(value.name);
         if (options_.confirm && !host_.confirm(q(asked))) continue;
         const std::string newName = replace::replaceAll(value.name, options_.find, options_.replacement, options_.matchCase);
         records.push_back({newName, typeName(value.type), text, value.name, computer.toStdString(), keyPath});
@@ -55,7 +56,7 @@ void KeyReplacer::process(const RegistrySession& session, const QString& compute
 
 void KeyReplacer::replaceData(const RegistrySession& session, const QString& computer, const std::string& keyPath,
                               const ValueData& value, const QString& shownName, std::string* text, Bytes* data) {
-    const std::string compared = options_.matchCase ? *text : replace::upperAscii(*text);
+    const std::string compared = options_.matchCase ? *text : upperAscii(*text);
     if (options_.confirm && !host_.confirm(q(replace::shownText(compared)))) return;
     const std::string newText = replace::replaceAll(*text, options_.find, options_.replacement, options_.matchCase);
     const Bytes bytes = replace::textKindBytes(value.type, newText, value.data);

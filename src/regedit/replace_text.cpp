@@ -1,30 +1,16 @@
 #include "regedit/replace_text.h"
 
 #include "platform/win32_types.h"
+#include "regedit/registry_walk.h"
 
 namespace calimor::regedit::replace {
 
 using namespace platform;
 
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
-
-bool matches(std::string_view candidate, std::string_view find, bool wholeWord, bool matchCase) {
-    if (!matchCase) {
-        const std::string c = upperAscii(candidate), f = upperAscii(find);
-        return wholeWord ? c == f : c.find(f) != std::string::npos;
-    }
-    return wholeWord ? candidate == find : candidate.find(find) != std::string_view::npos;
-}
-
 std::string replaceAll(std::string_view text, std::string_view find, std::string_view replacement, bool matchCase) {
     if (find.empty()) return {};
-    const std::string compared = matchCase ? std::string(text) : upperAscii(text);
-    const std::string wanted = matchCase ? std::string(find) : upperAscii(find);
+    const std::string compared = matchCase ? std::string(text) : upperAscii(std::string(text));
+    const std::string wanted = matchCase ? std::string(find) : upperAscii(std::string(find));
     std::string out;
     std::size_t from = 0;
     bool found = false;

@@ -16,13 +16,8 @@ inline constexpr char kListSeparator = '\x01';
 // Data texts shown in the result list and written to the log are cut to this length.
 inline constexpr std::size_t kShownLimit = 255;
 
-// Upper-cases the letters a to z only, so that positions stay those of the original text.
-std::string upperAscii(std::string_view text);
-// With `wholeWord` the candidate must equal the text to find, otherwise contain it; without
-// `matchCase` both are upper-cased first.
-bool matches(std::string_view candidate, std::string_view find, bool wholeWord, bool matchCase);
-// Every occurrence of `find` in `text` (looked for in the upper-cased copy without
-// `matchCase`) replaced by `replacement`, from the left; the search goes on behind the inserted
+// Every occurrence of `find` in `text` (looked for in the copy upper-cased from a to z only,
+// so positions stay those of `text`, without `matchCase`) replaced by `replacement`, from the left; the search goes on behind the inserted
 // replacement, so occurrences never overlap and a replacement is never searched again. Empty
 // when `find` does not occur (or is empty).
 std::string replaceAll(std::string_view text, std::string_view find, std::string_view replacement, bool matchCase);

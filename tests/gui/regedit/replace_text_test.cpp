@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "platform/win32_types.h"
+#include "regedit/registry_walk.h"
 #include "regedit/replace_journal.h"
 #include "regedit/replace_text.h"
 
@@ -36,11 +37,11 @@ TEST(ReplaceText, EveryOccurrenceOnceFromTheLeftKeepingTheCaseOfTheRest) {
 }
 
 TEST(ReplaceText, WholeWordMustEqualTheCandidate) {
-    EXPECT_TRUE(replace::matches("old", "OLD", true, false));
-    EXPECT_FALSE(replace::matches("old value", "old", true, false));
-    EXPECT_TRUE(replace::matches("old value", "OLD", false, false));
-    EXPECT_FALSE(replace::matches("old value", "OLD", false, true));
-    EXPECT_FALSE(replace::matches("old", "OLD", true, true));
+    EXPECT_TRUE(walkTextMatches("old", "OLD", false, true));
+    EXPECT_FALSE(walkTextMatches("old value", "old", false, true));
+    EXPECT_TRUE(walkTextMatches("old value", "OLD", false, false));
+    EXPECT_FALSE(walkTextMatches("old value", "OLD", true, false));
+    EXPECT_FALSE(walkTextMatches("old", "OLD", true, true));
 }
 
 TEST(ReplaceText, DataTextsAndTheBytesWrittenBack) {
