@@ -24,6 +24,12 @@ std::string textOf(const DirectoryRow& row, std::string_view name) {
     return c && c->kind == DirectoryColumn::Kind::Text ? c->text : std::string();
 }
 
+bool containsNoCase(std::string_view text, std::string_view part) {
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
+        if (equalsNoCase(text.substr(at, part.size()), part)) return true;
+    return false;
+}
+
 std::string upperAscii(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = char(c - 32);
@@ -47,7 +53,7 @@ void parseVersion(std::string_view text, std::uint32_t* major, std::uint32_t* mi
 }  // namespace
 
 const std::vector<std::string>& directoryComputerAttributes() {
-    static const std::vector<std::string> attributes = {"cn", "dNSHostName", "description",
+    static const std::vector<std::string> attributes = {"cn", "dNSHostName", "description", "operatingSystem",
                                                         "operatingSystemVersion", "userAccountControl"};
     return attributes;
 }
@@ -63,11 +69,16 @@ bool serverInfoFromRow(const DirectoryRow& row, ServerInfo101* info) {
     out.platformId = PlatformIdNt;
     out.name = upperAscii(std::move(name));
     out.type = sv::Workstation | sv::Server | sv::Nt | sv::ServerNt;
-    if (const DirectoryColumn* c = column(row, "userAccountControl");
-        c && c->kind == DirectoryColumn::Kind::Integer && (std::uint64_t(c->integer) & ServerTrustAccount))
-        out.type |= sv::DomainCtrl;
+    const DirectoryColumn* control = column(row, "userAccountControl");
+    const bool controller = control && control->kind == DirectoryColumn::Kind::Integer &&
+                            (std::uint64_t(control->integer) & ServerTrustAccount);
+    if (controller) out.type |= sv::DomainCtrl;
+    const std::string system = textOf(row, "operatingSystem");
+    const bool windows = system.size() >= 7 && equalsNoCase(std::string_view(system).substr(0, 7), "Windows");
+    if (windows && !controller && !containsNoCase(system, "Server")) out.type &= ~sv::ServerNt;
     out.comment = textOf(row, "description");
-    parseVersion(textOf(row, "operatingSystemVersion"), &out.versionMajor, &out.versionMinor);
+    if (windows || system.empty())
+        parseVersion(textOf(row, "operatingSystemVersion"), &out.versionMajor, &out.versionMinor);
     *info = std::move(out);
     return true;
 }

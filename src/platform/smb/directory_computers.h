@@ -19,9 +19,13 @@ const std::vector<std::string>& directoryComputerAttributes();
 
 // One directory row (columns of directoryComputerAttributes()) as SERVER_INFO_101: the name is
 // the cn (else the first label of dNSHostName) in upper case; type Workstation|Server|Nt|
-// ServerNt, with DomainCtrl for a domain controller's account (userAccountControl 0x2000);
-// the comment is the description; platform 500; the version from operatingSystemVersion
-// ("10.0 (19045)" is 10.0; none or unreadable is 0.0). False for a row without a usable name.
+// ServerNt, with DomainCtrl for a domain controller's account (userAccountControl 0x2000),
+// and without ServerNt for a workstation: a computer whose operatingSystem is a Windows
+// system not named "Server" ("Windows XP Professional", "Windows 10 Pro"), unless its account
+// is a controller's. The comment is the description; platform 500; the version from
+// operatingSystemVersion ("10.0 (19045)" is 10.0; none or unreadable is 0.0), read only for a
+// Windows system or one the row does not name: other systems number their own releases there
+// (Samba writes "4.17.12-Debian"). False for a row without a usable name.
 bool serverInfoFromRow(const DirectoryRow& row, ServerInfo101* info);
 
 // Bounds of one listing: a directory that keeps answering is not read for ever.

@@ -52,9 +52,19 @@ std::unique_ptr<Platform> makeSmbPlatform(const SmbNetworkSettings& settings, Cr
     auto browser = std::make_shared<SmbBrowser>(settings.smb, credentials);
     auto directory = std::make_shared<LdapDirectory>(directoryAccount(credentials), settings.directory);
 
-    BrowseListSource browse = [browser, settings](std::string_view domain, bool domains,
-                                                 std::vector<BrowseEntry>* entries) {
-        if (domains) return browser->browseDomains(entries);
+    BrowseListSource browse = [browser, directory, settings](std::string_view domain, bool domains,
+                                                            std::vector<BrowseEntry>* entries) {
+        if (domains) {
+            const int rc = browser->browseDomains(entries);
+            if (rc == 0 || settings.domain.empty()) return rc;
+            // Domains whose computers speak only SMB2 or later (every current Active Directory)
+            // keep no browse list: the program's own domain still stands when its directory
+            // answers.
+            std::unique_ptr<DirectorySearchSession> session;
+            if (directory->open(directoryPathFor(settings, {}), &session) != 0) return rc;
+            entries->assign(1, BrowseEntry{settings.domain, {}});
+            return 0;
+        }
         return browser->browseServers(domain.empty() ? std::string_view(settings.domain) : domain, entries);
     };
     DirectoryComputersSource fromDirectory = [directory, settings](std::string_view domain,

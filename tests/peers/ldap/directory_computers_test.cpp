@@ -62,6 +62,19 @@ TEST(DirectoryComputers, RecordFromRow) {
         {"name with a separator", {text("cn", "a\\b")}, false},
         {"name with a control character", {text("cn", "a\tb")}, false},
         {"name with a comma: two targets once listed", {text("cn", "WS01,DC01")}, false},
+        {"Windows workstation",
+         {text("cn", "WS01"), text("operatingSystem", "Windows 10 Pro"), text("operatingSystemVersion", "10.0 (19045)")},
+         true, "WS01", Member & ~sv::ServerNt, 10, 0, ""},
+        {"Windows server",
+         {text("cn", "SRV"), text("operatingSystem", "Windows Server 2003"), text("operatingSystemVersion", "5.2 (3790)")},
+         true, "SRV", Member, 5, 2, ""},
+        {"controller that says it is a workstation system",
+         {text("cn", "DC9"), text("operatingSystem", "Windows XP"), integer("userAccountControl", 0x2000)},
+         true, "DC9", Member | sv::DomainCtrl, 0, 0, ""},
+        {"another system numbers its own releases",
+         {text("cn", "SAMBADC"), text("operatingSystem", "Samba"), text("operatingSystemVersion", "4.17.12-Debian"),
+          integer("userAccountControl", 0x82000)},
+         true, "SAMBADC", Member | sv::DomainCtrl, 0, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
