@@ -45,3 +45,41 @@ function(calimor_samba_peer_tests target)
     gtest_discover_tests(${target} ${arg_UNPARSED_ARGUMENTS}
         PROPERTIES ${arg_PROPERTIES} ${CALIMOR_SAMBA_PEER_PROPERTIES})
 endfunction()
+
+# The test domain: tests/peers/samba_domain/start brings up a Samba Active Directory controller,
+# a member server and their accounts in CALIMOR_DOMAIN_DIR (the provisioned domain is kept in
+# CALIMOR_DOMAIN_DIR-template between runs) and writes its peers.env there; the CTest fixture
+# samba_domain. Its tests hold the same resource lock as the stand-alone peers' and find the
+# domain through CALIMOR_PEERS_ENV.
+#
+#   calimor_samba_domain_tests(<target> [gtest_discover_tests arguments...])
+set(CALIMOR_DOMAIN_DIR ${CMAKE_BINARY_DIR}/peers-domain)
+set(CALIMOR_SAMBA_DOMAIN_PROPERTIES
+    FIXTURES_REQUIRED samba_domain
+    RESOURCE_LOCK samba_peers
+    ENVIRONMENT_MODIFICATION CALIMOR_PEERS_ENV=set:${CALIMOR_DOMAIN_DIR}/peers.env
+    LABELS peers)
+
+function(calimor_samba_domain_fixture)
+    get_property(added GLOBAL PROPERTY calimor_samba_domain_fixture)
+    if(added)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY calimor_samba_domain_fixture TRUE)
+    set(scripts ${CMAKE_SOURCE_DIR}/tests/peers/samba_domain)
+    add_test(NAME peers.samba_domain.start COMMAND bash ${scripts}/start ${CALIMOR_DOMAIN_DIR})
+    add_test(NAME peers.samba_domain.stop COMMAND bash ${scripts}/stop ${CALIMOR_DOMAIN_DIR})
+    # start provisions the domain once per build (up to a minute on a loaded machine), waits up
+    # to 300 s for another build's start, then 60 s per server.
+    set_tests_properties(peers.samba_domain.start PROPERTIES
+        FIXTURES_SETUP samba_domain RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 600)
+    set_tests_properties(peers.samba_domain.stop PROPERTIES
+        FIXTURES_CLEANUP samba_domain RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 60)
+endfunction()
+
+function(calimor_samba_domain_tests target)
+    calimor_samba_domain_fixture()
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PROPERTIES")
+    gtest_discover_tests(${target} ${arg_UNPARSED_ARGUMENTS}
+        PROPERTIES ${arg_PROPERTIES} ${CALIMOR_SAMBA_DOMAIN_PROPERTIES})
+endfunction()
