@@ -17,21 +17,27 @@ set(CALIMOR_SAMBA_PEER_PROPERTIES
     ENVIRONMENT_MODIFICATION CALIMOR_PEERS_ENV=set:${CALIMOR_PEERS_ENV}
     LABELS peers)
 
-# The fixture's own tests, added once, by the first peer test that needs them.
-function(calimor_samba_peers_fixture)
-    get_property(added GLOBAL PROPERTY calimor_samba_peers_fixture)
+# The start and stop tests of a fixture (peers.<name>.start, peers.<name>.stop for the CTest
+# fixture <fixture>: the scripts tests/peers/<name>/start and stop on <dir>), added once, by the
+# first peer test that needs them.
+function(calimor_peer_fixture name fixture dir start_timeout)
+    get_property(added GLOBAL PROPERTY calimor_peer_fixture_${fixture})
     if(added)
         return()
     endif()
-    set_property(GLOBAL PROPERTY calimor_samba_peers_fixture TRUE)
-    set(scripts ${CMAKE_SOURCE_DIR}/tests/peers/samba)
-    add_test(NAME peers.samba.start COMMAND bash ${scripts}/start ${CALIMOR_PEERS_DIR})
-    add_test(NAME peers.samba.stop COMMAND bash ${scripts}/stop ${CALIMOR_PEERS_DIR})
-    # start waits up to 300 s for another build's start to finish, then 60 s per server.
-    set_tests_properties(peers.samba.start PROPERTIES
-        FIXTURES_SETUP samba_peers RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 480)
-    set_tests_properties(peers.samba.stop PROPERTIES
-        FIXTURES_CLEANUP samba_peers RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 60)
+    set_property(GLOBAL PROPERTY calimor_peer_fixture_${fixture} TRUE)
+    set(scripts ${CMAKE_SOURCE_DIR}/tests/peers/${name})
+    add_test(NAME peers.${name}.start COMMAND bash ${scripts}/start ${dir})
+    add_test(NAME peers.${name}.stop COMMAND bash ${scripts}/stop ${dir})
+    set_tests_properties(peers.${name}.start PROPERTIES
+        FIXTURES_SETUP ${fixture} RESOURCE_LOCK samba_peers LABELS peers TIMEOUT ${start_timeout})
+    set_tests_properties(peers.${name}.stop PROPERTIES
+        FIXTURES_CLEANUP ${fixture} RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 60)
+endfunction()
+
+# start waits up to 300 s for another build's start to finish, then 60 s per server.
+function(calimor_samba_peers_fixture)
+    calimor_peer_fixture(samba samba_peers ${CALIMOR_PEERS_DIR} 480)
 endfunction()
 
 function(calimor_require_samba_peers)
@@ -60,21 +66,10 @@ set(CALIMOR_SAMBA_DOMAIN_PROPERTIES
     ENVIRONMENT_MODIFICATION CALIMOR_PEERS_ENV=set:${CALIMOR_DOMAIN_DIR}/peers.env
     LABELS peers)
 
+# start provisions the domain once per build (up to a minute on a loaded machine), waits up to
+# 300 s for another build's start, then 60 s per server.
 function(calimor_samba_domain_fixture)
-    get_property(added GLOBAL PROPERTY calimor_samba_domain_fixture)
-    if(added)
-        return()
-    endif()
-    set_property(GLOBAL PROPERTY calimor_samba_domain_fixture TRUE)
-    set(scripts ${CMAKE_SOURCE_DIR}/tests/peers/samba_domain)
-    add_test(NAME peers.samba_domain.start COMMAND bash ${scripts}/start ${CALIMOR_DOMAIN_DIR})
-    add_test(NAME peers.samba_domain.stop COMMAND bash ${scripts}/stop ${CALIMOR_DOMAIN_DIR})
-    # start provisions the domain once per build (up to a minute on a loaded machine), waits up
-    # to 300 s for another build's start, then 60 s per server.
-    set_tests_properties(peers.samba_domain.start PROPERTIES
-        FIXTURES_SETUP samba_domain RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 600)
-    set_tests_properties(peers.samba_domain.stop PROPERTIES
-        FIXTURES_CLEANUP samba_domain RESOURCE_LOCK samba_peers LABELS peers TIMEOUT 60)
+    calimor_peer_fixture(samba_domain samba_domain ${CALIMOR_DOMAIN_DIR} 600)
 endfunction()
 
 function(calimor_samba_domain_tests target)

@@ -23,6 +23,25 @@ struct Peer
     std::string bootIni;      // BOOT.INI in that folder
 };
 
+// The KEY=value lines of a peers.env file.
+inline std::map<std::string, std::string> readEnvFile(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path + " (are the Samba peers started?)");
+    std::map<std::string, std::string> values;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || eq == 0)
+            throw std::runtime_error(path + ": line without KEY=: " + line);
+        values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
 struct PeersEnv
 {
     std::string dir;           // state folder of the run
@@ -55,19 +74,7 @@ struct PeersEnv
 
     static PeersEnv read(const std::string& path)
     {
-        std::ifstream in(path);
-        if (!in)
-            throw std::runtime_error("cannot read " + path + " (are the Samba peers started?)");
-        std::map<std::string, std::string> values;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            const auto eq = line.find('=');
-            if (eq == std::string::npos || eq == 0)
-                throw std::runtime_error(path + ": line without KEY=: " + line);
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-        }
+        const std::map<std::string, std::string> values = readEnvFile(path);
         auto get = [&](const std::string& key) {
             const auto it = values.find(key);
             if (it == values.end() || it->second.empty())

@@ -19,6 +19,7 @@
 #include "network/dialog_report.h"
 #include "network/explorer_kinds.h"
 #include "network/explorer_tree.h"
+#include "explorer_paths.h"
 #include "network_fixture.h"
 #include "platform/win32_types.h"
 #include "workspace/action_row_sink.h"
@@ -91,31 +92,9 @@ protected:
         ASSERT_TRUE(harness::waitFor([&] { return loaded(item({"Shortcuts", "My favorite actions"})); }));
     }
 
-    // The item at the path of texts from the top; a text ending in "*" matches by its start.
-    QTreeWidgetItem* item(const QStringList& path) const {
-        QTreeWidgetItem* found = nullptr;
-        for (const QString& text : path) {
-            const int count = found ? found->childCount() : tree->topLevelItemCount();
-            QTreeWidgetItem* next = nullptr;
-            for (int i = 0; i < count && !next; ++i) {
-                QTreeWidgetItem* c = found ? found->child(i) : tree->topLevelItem(i);
-                if (text.endsWith('*') ? c->text(0).startsWith(text.chopped(1)) : c->text(0) == text) next = c;
-            }
-            if (!next) return nullptr;
-            found = next;
-        }
-        return found;
-    }
-    static QStringList children(const QTreeWidgetItem* node) {
-        QStringList out;
-        for (int i = 0; node && i < node->childCount(); ++i) out << node->child(i)->text(0);
-        return out;
-    }
-    static QList<int> kinds(const QTreeWidgetItem* node) {
-        QList<int> out;
-        for (int i = 0; node && i < node->childCount(); ++i) out << CExplorerTree::kindOf(node->child(i));
-        return out;
-    }
+    QTreeWidgetItem* item(const QStringList& path) const { return explorerItem(tree, path); }
+    static QStringList children(const QTreeWidgetItem* node) { return childTexts(node); }
+    static QList<int> kinds(const QTreeWidgetItem* node) { return childKinds(node); }
     // The items below `node`, depth first.
     static QList<QTreeWidgetItem*> below(QTreeWidgetItem* node) {
         QList<QTreeWidgetItem*> out;
@@ -128,10 +107,7 @@ protected:
             if (isAction(CExplorerTree::kindOf(i))) out << i->text(0);
         return out;
     }
-    static bool loaded(const QTreeWidgetItem* node) {
-        const int first = CExplorerTree::firstChildKind(node);
-        return node && first != Loading && first != Placeholder;
-    }
+    static bool loaded(const QTreeWidgetItem* node) { return explorerLoaded(node); }
     QStringList reportTitles() const {
         QStringList out;
         for (int i = 0; i < report->tree()->topLevelItemCount(); ++i) out << report->tree()->topLevelItem(i)->text(0);

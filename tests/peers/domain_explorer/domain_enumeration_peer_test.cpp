@@ -70,23 +70,13 @@ using Children = std::vector<std::pair<std::string, int>>;
 
 class DomainEnumeration : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        env_ = new DomainEnv(DomainEnv::load());
-        enterDomainNamespace(*env_);
-    }
-    static void TearDownTestSuite() {
-        delete env_;
-        env_ = nullptr;
-    }
     void SetUp() override { platform_ = makeDomainPlatform(*env_); }
     NetworkEnumeration enumeration() { return NetworkEnumeration(*platform_); }
 
-    static DomainEnv* env_;
+    const DomainEnv* env_ = &testDomain();
     std::unique_ptr<platform::Platform> platform_;
     Feed feed;
 };
-
-DomainEnv* DomainEnumeration::env_ = nullptr;
 
 constexpr int kNetwork = 1, kFolder = 2;
 

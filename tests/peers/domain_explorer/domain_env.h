@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -36,11 +35,7 @@ struct DomainEnv {
         DomainEnv env;
         env.peers = PeersEnv::load();
         const std::string path = std::getenv("CALIMOR_PEERS_ENV");
-        std::ifstream in(path);
-        std::map<std::string, std::string> values;
-        for (std::string line; std::getline(in, line);)
-            if (const auto eq = line.find('='); !line.empty() && line[0] != '#' && eq != std::string::npos)
-                values[line.substr(0, eq)] = line.substr(eq + 1);
+        const std::map<std::string, std::string> values = readEnvFile(path);
         auto get = [&](const char* key) {
             const auto it = values.find(key);
             if (it == values.end() || it->second.empty())
@@ -70,6 +65,16 @@ inline void enterDomainNamespace(const DomainEnv& env) {
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount(env.hostsFile.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
         throw std::runtime_error(std::string("binding the domain's hosts file: ") + std::strerror(errno));
+}
+
+// The domain of CALIMOR_PEERS_ENV, loaded and entered (enterDomainNamespace) once per process.
+inline const DomainEnv& testDomain() {
+    static const DomainEnv env = [] {
+        DomainEnv loaded = DomainEnv::load();
+        enterDomainNamespace(loaded);
+        return loaded;
+    }();
+    return env;
 }
 
 // The SMB platform of the program working in the domain as the test user: Samba's client
