@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "regedit/dialog_cle_bdr.h"
+#include "regedit/dialog_recherche_bdr.h"
 #include "regedit/dialog_valeur_bdr.h"
 #include "regedit/log_bdr.h"
 #include "regedit/reg_messages.h"
@@ -48,6 +49,8 @@ CDialogBdr::CDialogBdr(platform::Platform& platform, const QString& computer, co
     const std::string name = computer.toStdString();
     const bool local = name.empty() || name == platform.host().computerName();
     computerName_ = computer.isEmpty() ? QStringLiteral("LOCAL") : computer;
+    hostName_ = platform.host().computerName();
+    appFolder_ = appFolder;
     session_ = std::make_unique<RegistrySession>(platform.registry(), local ? std::string() : name, local);
     worker_ = std::make_unique<RegistryWorker>();
     log_ = std::make_unique<CLogBdr>(appFolder);
@@ -132,8 +135,7 @@ void CDialogBdr::buildCommands() {
     if (edit->icon().isNull()) edit->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
     if (search->icon().isNull()) search->setIcon(style->standardIcon(QStyle::SP_FileDialogInfoView));
     if (del->icon().isNull()) del->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
-    // The multi-computer search and replace windows are not part of the editor yet.
-    search->setEnabled(false);
+    // The replace window is not part of the editor yet.
     replace->setEnabled(false);
 
     connect(quit, &QAction::triggered, this, &QDialog::reject);
@@ -142,6 +144,7 @@ void CDialogBdr::buildCommands() {
     connect(addValue, &QAction::triggered, this, &CDialogBdr::addValue);
     connect(edit, &QAction::triggered, this, &CDialogBdr::editValue);
     connect(del, &QAction::triggered, this, &CDialogBdr::deleteItem);
+    connect(search, &QAction::triggered, this, &CDialogBdr::openSearch);
     connect(exportBranch, &QAction::triggered, this, &CDialogBdr::exportBranch);
     connect(importBranch, &QAction::triggered, this, &CDialogBdr::importBranch);
     connect(exportText, &QAction::triggered, this, &CDialogBdr::exportText);
@@ -442,6 +445,14 @@ void CDialogBdr::deleteItem() {
     }
     delete item;
     log_->append({computerName_, keyColumn, valueName, {}, rstr::Delete, {}, {}, rstr::Success});
+}
+
+void CDialogBdr::openSearch() {
+    QTreeWidgetItem* key = currentKey();
+    const QString path = key ? keyPathOf(key) : QString();
+    CDialogRechercheBdr search(session_->registry(), hostName_, context_, computerName_, path,
+                               appFolder_, this);
+    search.exec();
 }
 
 void CDialogBdr::showContextMenu(const QPoint& pos) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <string>
 
 #include "regedit/editor_context.h"
 
@@ -81,6 +82,7 @@ private:
     void deleteItem();
     void rereadAndSelect(QTreeWidgetItem* keyItem, const QString& valueName);
     void showContextMenu(const QPoint& pos);
+    void openSearch();
     // Branch files (dialog_bdr_files.cpp).
     QString branchTargetPath();
     void exportBranch();
@@ -94,6 +96,8 @@ private:
     std::unique_ptr<CLogBdr> log_;
     EditorContext context_;
     QString computerName_;  // "LOCAL" for the local computer
+    std::string hostName_;  // the computer the editor runs on
+    QString appFolder_;
     QString prefix_;
     QTreeWidget* tree_ = nullptr;
     QMenu* contextMenu_ = nullptr;

@@ -28,7 +28,8 @@ QQueue<QString>& fileNames() {
     return queue;
 }
 
-QString askFile(QWidget* parent, bool save, const QString& filter, const QString& suffix) {
+QString askFile(QWidget* parent, bool save, const QString& filter, const QString& suffix,
+                const QString& initial = {}) {
     if (!fileNames().isEmpty()) {
         QString name = fileNames().dequeue();
         if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty() && !suffix.isEmpty())
@@ -41,6 +42,7 @@ QString askFile(QWidget* parent, bool save, const QString& filter, const QString
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!initial.isEmpty()) dialog.selectFile(initial);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }
@@ -93,8 +95,9 @@ void RegMessages::reset() {
 QString RegFileDialogs::openFileName(QWidget* parent, const QString& filter, const QString& suffix) {
     return askFile(parent, false, filter, suffix);
 }
-QString RegFileDialogs::saveFileName(QWidget* parent, const QString& filter, const QString& suffix) {
-    return askFile(parent, true, filter, suffix);
+QString RegFileDialogs::saveFileName(QWidget* parent, const QString& filter, const QString& suffix,
+                                     const QString& initial) {
+    return askFile(parent, true, filter, suffix, initial);
 }
 void RegFileDialogs::setNextFileName(const QString& name) { fileNames().enqueue(name); }
 int RegFileDialogs::pendingFileNames() { return int(fileNames().size()); }

@@ -46,7 +46,9 @@ class RegFileDialogs {
 public:
     // `filter` in Qt's form ("Registry Files (*.reg);;All files (*.*)"), `suffix` without dot.
     static QString openFileName(QWidget* parent, const QString& filter, const QString& suffix);
-    static QString saveFileName(QWidget* parent, const QString& filter, const QString& suffix);
+    // `initial`: the file name the dialog proposes.
+    static QString saveFileName(QWidget* parent, const QString& filter, const QString& suffix,
+                                const QString& initial = {});
 
     static void setNextFileName(const QString& name);
     static int pendingFileNames();

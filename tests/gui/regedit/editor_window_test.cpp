@@ -145,8 +145,8 @@ TEST(EditorWindow, EditIsEnabledOnValuesOnlyAndTheContextMenuFollowsTheItem) {
     EXPECT_TRUE(editor->command(CDialogBdr::Edit)->isEnabled());
     EXPECT_EQ(seen, (QStringList{"&Refresh", "-", "Add &key", "Add &value", "&Edit", "-", "&Search", "Re&place", "-",
                                  "&Delete"}));
-    // The search and replace windows come later: their commands are disabled, not inert.
-    EXPECT_FALSE(editor->command(CDialogBdr::Search)->isEnabled());
+    EXPECT_TRUE(editor->command(CDialogBdr::Search)->isEnabled());
+    // The replace window comes later: its command is disabled, not inert.
     EXPECT_FALSE(editor->command(CDialogBdr::Replace)->isEnabled());
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QComboBox>
+#include <QStringList>
+
+namespace calimor::regedit {
+
+// The editable, sorted list of computer names of the search and replace windows.
+class ComputerListBox : public QComboBox {
+    Q_OBJECT
+public:
+    static constexpr int kNameLimit = 31;
+
+    explicit ComputerListBox(QWidget* parent = nullptr);
+
+    // Adds a name at its place in the sorted list unless an entry with exactly this text exists;
+    // answers its index.
+    int addName(const QString& name);
+    // What a search or replace does first: the name typed in the edit, upper-cased, is added
+    // (an empty edit adds nothing) and the first entry is selected.
+    void takeTypedName();
+    // The names in list order.
+    QStringList names() const;
+    // The names joined with "," in list order, and the list filled again from such a text
+    // (names trimmed of spaces, empty ones left out, the first entry selected).
+    QString joinedNames() const;
+    void setJoinedNames(const QString& text);
+    // The computer the key browser opens: the selected entry, or the edit's text when the list
+    // is empty.
+    QString browsedComputer() const;
+};
+
+}  // namespace calimor::regedit
