@@ -30,6 +30,7 @@ struct DomainEnv {
     std::string hostsFile;       // the names of the domain's computers
     std::string caFile;          // the certificate authority of the controller's LDAP
     std::string loggedOnUser;    // logged on to the member server from itself
+    std::string krb5Config;      // Kerberos configuration for the domain's clients (KRB5_CONFIG)
 
     static DomainEnv load() {
         DomainEnv env;
@@ -50,6 +51,7 @@ struct DomainEnv {
         env.hostsFile = get("DOMAIN_HOSTS_FILE");
         env.caFile = get("DOMAIN_CA_FILE");
         env.loggedOnUser = get("DOMAIN_LOGGED_ON_USER");
+        env.krb5Config = get("DOMAIN_KRB5_CONFIG");
         return env;
     }
 
@@ -78,20 +80,29 @@ inline const DomainEnv& testDomain() {
 }
 
 // The SMB platform of the program working in the domain as the test user: Samba's client
-// configuration of the domain, no Kerberos ticket, the directory over StartTLS with the
-// controller's certificate authority.
-inline std::unique_ptr<platform::Platform> makeDomainPlatform(const DomainEnv& env) {
-    ::setenv("KRB5CCNAME", ("FILE:" + env.peers.dir + "/no-ticket-cache").c_str(), 1);
+// configuration of the domain, the directory over StartTLS with the controller's certificate
+// authority. Without `ticketCache` there is no Kerberos ticket and the prompt gives the test
+// user's password; with it, the ticket cache of that file is the run's, and `prompt` answers
+// (or not) when the program asks for an account after all.
+inline std::unique_ptr<platform::Platform> makeDomainPlatform(const DomainEnv& env,
+                                                              const std::string& ticketCache = {},
+                                                              platform::smb::CredentialPrompt prompt = {}) {
+    ::setenv("KRB5_CONFIG", env.krb5Config.c_str(), 1);
+    ::setenv("KRB5CCNAME", ("FILE:" + (ticketCache.empty() ? env.peers.dir + "/no-ticket-cache" : ticketCache)).c_str(),
+             1);
     platform::smb::SmbNetworkSettings settings;
     settings.smb = peerSmbSettings(env.peers);
     settings.smb.browseTimeoutMs = 5000;
     settings.domain = env.peers.domain;
     settings.directory.caCertFile = env.caFile;
-    const PeersEnv peers = env.peers;
-    return platform::smb::makeSmbPlatform(settings, [peers](const std::string&, platform::smb::Credentials* c) {
-        *c = platform::smb::Credentials(peers.domain, peers.user, peers.password());
-        return true;
-    });
+    if (!prompt) {
+        const PeersEnv peers = env.peers;
+        prompt = [peers](const std::string&, platform::smb::Credentials* c) {
+            *c = platform::smb::Credentials(peers.domain, peers.user, peers.password());
+            return true;
+        };
+    }
+    return platform::smb::makeSmbPlatform(settings, std::move(prompt));
 }
 
 }  // namespace calimor::peers

@@ -29,6 +29,16 @@ def template(db, password):
         db.newuser(user, password)
     db.add_remove_group_members("Domain Admins", ADMINS, add_members_operation=True)
     base = db.domain_dn()
+    # The directory service names of the controller, as a Windows controller registers them
+    # (LDAP binds with Kerberos ask for them).
+    dns_domain = db.domain_dns_name()
+    for dc in db.search(base, expression="(userAccountControl:1.2.840.113556.1.4.803:=8192)",
+                        attrs=["cn", "dNSHostName"]):
+        host, name = str(dc["dNSHostName"][0]), str(dc["cn"][0])
+        spns = ["ldap/%s" % name, "ldap/%s" % host, "ldap/%s/%s" % (host, dns_domain),
+                "ldap/%s/%s" % (host, db.domain_netbios_name())]
+        db.modify_ldif("dn: %s\nchangetype: modify\nadd: servicePrincipalName\n%s" % (
+            "CN=%s,OU=Domain Controllers,%s" % (name, base), "".join("servicePrincipalName: %s\n" % spn for spn in spns)))
     for name, description, system, version, oldjoin in COMPUTERS:
         db.newcomputer(name, description=description, prepare_oldjoin=oldjoin)
         if system:
