@@ -171,10 +171,12 @@ CDialogCreatOption* ToolWindows::actionsEditor() {
 }
 
 void ToolWindows::showPersonalActionChanges() {
-    // The action trees are built from the list: the Themes tab builds its tree again.
+    // The action trees are built from the list: the Themes tab and the explorer build theirs
+    // again.
     if (CDialogPrincip* browser = frame_.browser())
         if (CDialogSelTheme* themes = browser->themesTab())
             themes->rebuildView(browser->tabs()->currentIndex() == CDialogPrincip::ThemesTab);
+    if (CDialogExplorer* explorer = frame_.explorer()) explorer->actionsChanged();
 }
 
 void ToolWindows::openCheckTab(std::unique_ptr<LineList> lines) {

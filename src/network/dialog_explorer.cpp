@@ -140,6 +140,7 @@ void CDialogExplorer::chooseDisplay(int index) {
 void CDialogExplorer::buildTree() {
     tree_->removeAll();
     for (auto& actions : actionTrees_) actions.reset();
+    actionNodes_.clear();
     network_ = tree_->addItem(nullptr, text(1), NetworkRoot, {}, true);
     localComputer_ = tree_->addItem(nullptr, text(138), LocalComputer, {}, true);
     QTreeWidgetItem* shortcuts = tree_->addItem(nullptr, text(141), Shortcuts);
@@ -337,6 +338,26 @@ void CDialogExplorer::followActionStates() {
     }
 }
 
+void CDialogExplorer::actionsChanged() {
+    for (auto& actions : actionTrees_) actions.reset();
+    for (auto it = actionNodes_.begin(); it != actionNodes_.end();) {
+        QTreeWidgetItem* node = tree_->item(it->first);
+        if (!node) {  // gone with a refresh
+            it = actionNodes_.erase(it);
+            continue;
+        }
+        tree_->removeChildren(node);
+        addRecords(node, actionTree(it->second).first(), it->second);
+        ++it;
+    }
+    // Favourites are listed once their item has been opened; a deleted action leaves them.
+    if (favourites_ && CExplorerTree::firstChildKind(favourites_) != Placeholder &&
+        CExplorerTree::firstChildKind(favourites_) != Loading) {
+        tree_->removeChildren(favourites_);
+        loadFavourites(favourites_);
+    }
+}
+
 const CListeOption& CDialogExplorer::actionTree(int osCode) {
     auto& actions = actionTrees_[std::size_t(osCode - 1)];
     if (!actions) {
@@ -366,6 +387,7 @@ void CDialogExplorer::addRecords(QTreeWidgetItem* parent, const ActionRecord* fi
 void CDialogExplorer::addComputerNodes(QTreeWidgetItem* computer, int osCode) {
     if (osCode < 1 || osCode > 5) return;
     QTreeWidgetItem* actions = tree_->addItem(computer, text(227), ComputerActions, text(228));
+    actionNodes_[CExplorerTree::idOf(actions)] = osCode;
     addRecords(actions, actionTree(osCode).first(), osCode);
     tree_->addItem(computer, text(320), RegistryNode, {}, true);
     tree_->addItem(computer, text(164), LoggedUsersNode, {}, true);

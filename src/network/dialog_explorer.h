@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "actions/action_list.h"
@@ -63,6 +64,9 @@ public:
     // Every action item takes the picture of its action's state in the main list, which
     // applications and checks change as their lines end.
     void followActionStates();
+    // Personal actions were made, changed or deleted: the computers' action trees and the
+    // favourites already shown are built again from the list.
+    void actionsChanged();
 
     // Opening an item, as when the user expands it.
     void openItem(QTreeWidgetItem* item);
@@ -99,6 +103,7 @@ private:
     QTreeWidgetItem* network_ = nullptr;
     QTreeWidgetItem* localComputer_ = nullptr;
     QTreeWidgetItem* favourites_ = nullptr;
+    std::map<int, int> actionNodes_;  // the computers' "Actions" items: item number -> OS code
 };
 
 // The computer of an item: the text of the item itself or of its nearest ancestor of kind 6,

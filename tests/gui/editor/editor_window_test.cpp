@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
@@ -13,6 +14,8 @@
 #include "editor/dialog_creat_option.h"
 #include "engine/engine.h"
 #include "engine/value_text.h"
+#include "explorer_driver.h"
+#include "network/dialog_explorer.h"
 #include "platform/lab/lab_platform.h"
 #include "temp_folder.h"
 #include "test_lab.h"
@@ -48,7 +51,7 @@ ActionData personal(int id, const std::string& title, const std::string& keyPath
 
 // The main frame on a temporary profile and a small lab, with its tool windows installed as
 // the program installs them.
-class EditorWindow : public ::testing::Test {
+class EditorWindow : public ::testing::Test, protected ExplorerDriver {
 protected:
     void SetUp() override {
         Messages::reset();
@@ -213,6 +216,42 @@ TEST_F(EditorWindow, SeveralRowsDeletedWithOneQuestionAndIdsGoOnFromTheHighest) 
     runWithPages(editor, 5091, [](WizardDriver& w) { defineToggle(w, "Next", kKey); });
     EXPECT_EQ(personalIds(), (std::vector<int>{8005, 8006}));
     EXPECT_EQ(rowIds(editor), (std::vector<int>{8005, 8006}));
+}
+
+// The explorer's action trees already open follow the editor: a new personal action appears
+// under the computer's "Actions", a deleted one goes.
+TEST_F(EditorWindow, ExplorerActionTreesFollowPersonalActions) {
+    start();
+    frame->explorerBar()->show();
+    tree = frame->explorer()->tree();
+    QTreeWidgetItem* local = openPath({"Local computer"});
+    ASSERT_TRUE(local);
+    ASSERT_EQ(local->childCount(), 1);
+    const QStringList actionsPath{"Local computer", local->child(0)->text(0), "Actions"};
+    ASSERT_TRUE(openPath(actionsPath));
+    auto listed = [&](const QString& title) {
+        QTreeWidgetItem* node = item(actionsPath);
+        QList<QTreeWidgetItem*> pending;
+        for (int i = 0; node && i < node->childCount(); ++i) pending << node->child(i);
+        while (!pending.isEmpty()) {
+            QTreeWidgetItem* i = pending.takeFirst();
+            if (i->text(0) == title) return true;
+            for (int c = 0; c < i->childCount(); ++c) pending << i->child(c);
+        }
+        return false;
+    };
+    EXPECT_FALSE(listed("Hide the clock"));
+
+    CDialogCreatOption* editor = openEditor();
+    runWithPages(editor, 5091, [](WizardDriver& w) { defineToggle(w, "Hide the clock", kKey); });
+    EXPECT_TRUE(listed("Hide the clock"));
+
+    selectRows(editor, {0});
+    Messages::setNextAnswer(QMessageBox::Yes);
+    QTest::keyClick(editor->grid(), Qt::Key_Delete);
+    ASSERT_TRUE(personalIds().empty());
+    EXPECT_FALSE(listed("Hide the clock"));
+    EXPECT_TRUE(item(actionsPath));
 }
 
 TEST_F(EditorWindow, ImportRenumbersOnlyClashesWithPersonalActions) {

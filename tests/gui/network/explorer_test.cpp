@@ -19,7 +19,7 @@
 #include "network/dialog_report.h"
 #include "network/explorer_kinds.h"
 #include "network/explorer_tree.h"
-#include "explorer_paths.h"
+#include "explorer_driver.h"
 #include "network_fixture.h"
 #include "platform/win32_types.h"
 #include "workspace/action_row_sink.h"
@@ -44,7 +44,7 @@ public:
     int refreshes = 0;
 };
 
-class ExplorerTest : public ::testing::Test {
+class ExplorerTest : public ::testing::Test, protected ExplorerDriver {
 protected:
     ExplorerTest()
         : jobs([](const engine::JobPtr& job) {
@@ -92,7 +92,6 @@ protected:
         ASSERT_TRUE(harness::waitFor([&] { return loaded(item({"Shortcuts", "My favorite actions"})); }));
     }
 
-    QTreeWidgetItem* item(const QStringList& path) const { return explorerItem(tree, path); }
     static QStringList children(const QTreeWidgetItem* node) { return childTexts(node); }
     static QList<int> kinds(const QTreeWidgetItem* node) { return childKinds(node); }
     // The items below `node`, depth first.
@@ -107,37 +106,12 @@ protected:
             if (isAction(CExplorerTree::kindOf(i))) out << i->text(0);
         return out;
     }
-    static bool loaded(const QTreeWidgetItem* node) { return explorerLoaded(node); }
     QStringList reportTitles() const {
         QStringList out;
         for (int i = 0; i < report->tree()->topLevelItemCount(); ++i) out << report->tree()->topLevelItem(i)->text(0);
         return out;
     }
 
-    QPoint centre(QTreeWidgetItem* node) const {
-        tree->scrollToItem(node);
-        return tree->visualItemRect(node).center();
-    }
-    // A click on the item and the Right key, as the user opens it.
-    void open(QTreeWidgetItem* node) {
-        ASSERT_TRUE(node);
-        select(node);
-        ASSERT_EQ(tree->currentItem(), node);
-        QTest::keyClick(tree, Qt::Key_Right);
-    }
-    // Opens the items of the path one after the other, waiting for each to load.
-    QTreeWidgetItem* openPath(const QStringList& path) {
-        for (int i = 1; i <= path.size(); ++i) {
-            QTreeWidgetItem* node = item(path.mid(0, i));
-            if (!node) return nullptr;
-            if (node->childCount() == 0 || loaded(node)) continue;
-            open(node);
-            if (!harness::waitFor([&] { return item(path.mid(0, i)) && loaded(item(path.mid(0, i))) ; }))
-                return item(path.mid(0, i));
-        }
-        return item(path);
-    }
-    void select(QTreeWidgetItem* node) { QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centre(node)); }
     // A right click on the item; the menu's items go to *seen and `command` is chosen (0:
     // none). False when no menu opened.
     bool rightClick(QTreeWidgetItem* node, int command, QStringList* seen = nullptr) {
@@ -173,7 +147,6 @@ protected:
     Rows rows;
     CDialogReport* report = nullptr;
     std::unique_ptr<CDialogExplorer> explorer;
-    CExplorerTree* tree = nullptr;
 };
 
 const QStringList kXp1 = {"Microsoft Windows Network", "TESTDOM", "Workstation*", "XP1"};
