@@ -407,25 +407,32 @@ void Lab::seedProfile(Connection& c, std::int64_t computerId, std::int64_t hiveR
     key({"Software", "Microsoft", "Windows", "CurrentVersion", "Policies", "System"});
 }
 
+bool Lab::findSessionParties(Connection& c, std::string_view computerName, std::string_view accountText,
+                             ComputerRecord* computer, AccountRecord* account, std::string* error) const {
+    if (bareComputerName(computerName).empty() || !findComputer(c, computerName, computer)) {
+        if (error) *error = "no computer named " + std::string(computerName);
+        return false;
+    }
+    // DOMAIN\USER, or USER alone: the computer's own account first, then its domain's.
+    auto slash = accountText.find('\\');
+    std::string_view domain = slash == std::string_view::npos ? std::string_view(computer->name)
+                                                              : accountText.substr(0, slash);
+    std::string_view user = slash == std::string_view::npos ? accountText : accountText.substr(slash + 1);
+    if (!findAccount(c, domain, user, account) &&
+        !(slash == std::string_view::npos && findAccount(c, computer->domain, user, account))) {
+        if (error) *error = "no account named " + std::string(accountText);
+        return false;
+    }
+    return true;
+}
+
 bool Lab::logon(std::string_view computerName, std::string_view accountText, std::string_view logonServer,
                 std::string* error) {
     auto c = db_->connection();
     Transaction tx(*c);
     ComputerRecord computer;
-    if (bareComputerName(computerName).empty() || !findComputer(*c, computerName, &computer)) {
-        if (error) *error = "no computer named " + std::string(computerName);
-        return false;
-    }
-    auto slash = accountText.find('\\');
-    std::string_view domain = slash == std::string_view::npos ? std::string_view(computer.name)
-                                                              : accountText.substr(0, slash);
-    std::string_view user = slash == std::string_view::npos ? accountText : accountText.substr(slash + 1);
     AccountRecord account;
-    if (!findAccount(*c, domain, user, &account) &&
-        !(slash == std::string_view::npos && findAccount(*c, computer.domain, user, &account))) {
-        if (error) *error = "no account named " + std::string(accountText);
-        return false;
-    }
+    if (!findSessionParties(*c, computerName, accountText, &computer, &account, error)) return false;
     std::string server(bareComputerName(logonServer));
     if (server.empty()) {
         // A domain account is checked by the domain's controller, a local one by the computer.
@@ -465,20 +472,8 @@ bool Lab::logoff(std::string_view computerName, std::string_view accountText, st
     auto c = db_->connection();
     Transaction tx(*c);
     ComputerRecord computer;
-    if (bareComputerName(computerName).empty() || !findComputer(*c, computerName, &computer)) {
-        if (error) *error = "no computer named " + std::string(computerName);
-        return false;
-    }
-    auto slash = accountText.find('\\');
-    std::string_view domain = slash == std::string_view::npos ? std::string_view(computer.name)
-                                                              : accountText.substr(0, slash);
-    std::string_view user = slash == std::string_view::npos ? accountText : accountText.substr(slash + 1);
     AccountRecord account;
-    if (!findAccount(*c, domain, user, &account) &&
-        !(slash == std::string_view::npos && findAccount(*c, computer.domain, user, &account))) {
-        if (error) *error = "no account named " + std::string(accountText);
-        return false;
-    }
+    if (!findSessionParties(*c, computerName, accountText, &computer, &account, error)) return false;
     auto del = c->prepare("DELETE FROM sessions WHERE id=(SELECT max(id) FROM sessions WHERE "
                           "computer_id=? AND account_id=?)");
     if (!tx.ok() || !del.bind(1, computer.id).bind(2, account.id).run() || c->changes() == 0) {

@@ -118,6 +118,10 @@ public:
                           std::string* error);
     bool addAccount(AccountRecord& account, std::string* error);
     bool findAccount(Connection& c, std::string_view domain, std::string_view name, AccountRecord* out) const;
+    // The computer and the account of a session ("DOMAIN\USER" or "USER"); false with a message
+    // when either is unknown.
+    bool findSessionParties(Connection& c, std::string_view computerName, std::string_view accountText,
+                            ComputerRecord* computer, AccountRecord* account, std::string* error) const;
     // Starts a session of DOMAIN\USER on the computer; the first session of the account loads
     // its profile hive under HKEY_USERS\<SID> (creating a fresh profile the first time).
     bool logon(std::string_view computer, std::string_view account, std::string_view logonServer,
