@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "regedit/dialog_cle_bdr.h"
 #include "regedit/dialog_recherche_bdr.h"
+#include "regedit/dialog_remplace_bdr.h"
 #include "regedit/dialog_valeur_bdr.h"
 #include "regedit/log_bdr.h"
 #include "regedit/reg_messages.h"
@@ -135,8 +136,6 @@ void CDialogBdr::buildCommands() {
     if (edit->icon().isNull()) edit->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
     if (search->icon().isNull()) search->setIcon(style->standardIcon(QStyle::SP_FileDialogInfoView));
     if (del->icon().isNull()) del->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
-    // The replace window is not part of the editor yet.
-    replace->setEnabled(false);
 
     connect(quit, &QAction::triggered, this, &QDialog::reject);
     connect(refresh, &QAction::triggered, this, &CDialogBdr::refresh);
@@ -145,6 +144,7 @@ void CDialogBdr::buildCommands() {
     connect(edit, &QAction::triggered, this, &CDialogBdr::editValue);
     connect(del, &QAction::triggered, this, &CDialogBdr::deleteItem);
     connect(search, &QAction::triggered, this, &CDialogBdr::openSearch);
+    connect(replace, &QAction::triggered, this, &CDialogBdr::openReplace);
     connect(exportBranch, &QAction::triggered, this, &CDialogBdr::exportBranch);
     connect(importBranch, &QAction::triggered, this, &CDialogBdr::importBranch);
     connect(exportText, &QAction::triggered, this, &CDialogBdr::exportText);
@@ -453,6 +453,13 @@ void CDialogBdr::openSearch() {
     CDialogRechercheBdr search(session_->registry(), hostName_, context_, computerName_, path,
                                appFolder_, this);
     search.exec();
+}
+
+void CDialogBdr::openReplace() {
+    QTreeWidgetItem* key = currentKey();
+    CDialogRemplaceBdr window(session_->registry(), hostName_, appFolder_, computerName_,
+                              key ? keyPathOf(key) : QString(), this);
+    window.exec();
 }
 
 void CDialogBdr::showContextMenu(const QPoint& pos) {

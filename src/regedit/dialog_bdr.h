@@ -80,6 +80,7 @@ private:
     void addValue();
     void editValue();
     void deleteItem();
+    void openReplace();
     void rereadAndSelect(QTreeWidgetItem* keyItem, const QString& valueName);
     void showContextMenu(const QPoint& pos);
     void openSearch();

@@ -145,9 +145,9 @@ TEST(EditorWindow, EditIsEnabledOnValuesOnlyAndTheContextMenuFollowsTheItem) {
     EXPECT_TRUE(editor->command(CDialogBdr::Edit)->isEnabled());
     EXPECT_EQ(seen, (QStringList{"&Refresh", "-", "Add &key", "Add &value", "&Edit", "-", "&Search", "Re&place", "-",
                                  "&Delete"}));
+    // Both multi-computer windows are there.
     EXPECT_TRUE(editor->command(CDialogBdr::Search)->isEnabled());
-    // The replace window comes later: its command is disabled, not inert.
-    EXPECT_FALSE(editor->command(CDialogBdr::Replace)->isEnabled());
+    EXPECT_TRUE(editor->command(CDialogBdr::Replace)->isEnabled());
 }
 
 TEST(EditorWindow, ARemoteComputerThatCannotBeReachedIsReported) {
