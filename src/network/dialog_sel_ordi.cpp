@@ -69,10 +69,15 @@ CDialogSelOrdi::CDialogSelOrdi(platform::Platform& platform, engine::JobQueue& j
 CDialogSelOrdi::~CDialogSelOrdi() = default;
 
 QString CDialogSelOrdi::checkedComputers() const {
+    // Equal cells share their items while no check mark changed: the comparison is then one
+    // pointer, not a walk over the list.
+    CMyExtGridCellCheckListComboBox cell = grid_->checkList(0, kCheckListColumn);
+    if (cell == checkedCell_ && !checkedText_.isNull()) return checkedText_;
     std::vector<std::string> names;
-    for (const QString& name : grid_->checkList(0, kCheckListColumn).checkedTexts())
-        names.push_back(name.toStdString());
-    return QString::fromStdString(joinComputerList(takeEachOnce(names)));
+    for (const QString& name : cell.checkedTexts()) names.push_back(name.toStdString());
+    checkedText_ = QString::fromStdString(joinComputerList(takeEachOnce(names)));
+    checkedCell_ = std::move(cell);
+    return checkedText_;
 }
 
 void CDialogSelOrdi::setComputers(const QString& computers) {

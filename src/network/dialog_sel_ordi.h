@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <string>
 
+#include "workspace/grid_cells.h"
+
 class QPushButton;
 
 namespace calimor {
@@ -32,7 +34,8 @@ public:
                    std::string localComputerName, QWidget* parent = nullptr);
     ~CDialogSelOrdi() override;
 
-    // The checked names in list order, each taken once, joined by ",".
+    // The checked names in list order, each taken once, joined by ",". Every row the browser
+    // adds asks for it: the text is made again only when the check marks changed.
     QString checkedComputers() const;
     // Empties the drop-down and adds every name of the list, checked.
     void setComputers(const QString& computers);
@@ -57,6 +60,9 @@ private:
     std::string configFolder_;
     QString defaultComputers_;
     WorkspaceGrid* grid_ = nullptr;
+    // The cell checkedComputers last read (its items shared with the grid's) and its text.
+    mutable CMyExtGridCellCheckListComboBox checkedCell_;
+    mutable QString checkedText_;
     QPushButton* editButton_ = nullptr;
     QPushButton* loadButton_ = nullptr;
 };

@@ -49,6 +49,22 @@ CMyExtGridCellCheckListComboBox makeComputersCell(const QString& computerList) {
     return cell;
 }
 
+const CMyExtGridCellCheckListComboBox& SharedComputersCell::cell(const QString& computerList) {
+    if (!made_ || computerList != list_) {
+        list_ = computerList;
+        cell_ = makeComputersCell(computerList);
+        shown_ = cell_.displayText();
+        made_ = true;
+    }
+    return cell_;
+}
+
+void setComputersCell(WorkspaceGrid& grid, int row, int column, SharedComputersCell& shared,
+                      const QString& computerList) {
+    const CMyExtGridCellCheckListComboBox& cell = shared.cell(computerList);
+    grid.setCheckList(row, column, cell, shared.shownText());
+}
+
 QString checkedComputers(const CMyExtGridCellCheckListComboBox& cell) {
     QStringList taken;
     for (const QString& name : cell.checkedTexts())

@@ -21,6 +21,26 @@ inline constexpr int Status = 7;
 
 // A computers cell with one item per name of the list (split at ","), every item checked.
 CMyExtGridCellCheckListComboBox makeComputersCell(const QString& computerList);
+// The computers cell of a list made once, with the text it shows, for every row given that
+// same list: the items of a default list of thousands of names are held once and shared by the
+// rows (a row whose list the user changes gets items of its own when its cell is written).
+class SharedComputersCell {
+public:
+    // The cell of `computerList`, made again only when the list differs from the last one.
+    const CMyExtGridCellCheckListComboBox& cell(const QString& computerList);
+    // What that cell shows.
+    const QString& shownText() const { return shown_; }
+
+private:
+    QString list_;
+    CMyExtGridCellCheckListComboBox cell_;
+    QString shown_;
+    bool made_ = false;
+};
+// Puts the shared cell of `computerList` in the computers column of the row.
+void setComputersCell(WorkspaceGrid& grid, int row, int column, SharedComputersCell& shared,
+                      const QString& computerList);
+
 // The checked names joined by ",", each taken once.
 QString checkedComputers(const CMyExtGridCellCheckListComboBox& cell);
 

@@ -198,11 +198,10 @@ void CDialogPrincip::addActionRow(const ActionRecord& node) {
     const int state = action->state;
     grid_->setCheck(row, ColFavourite, isFavourite(state), state);
     grid_->setText(row, ColOs, QString::fromStdString(action->osText));
-    grid_->setCheckList(row, ColComputers, makeComputersCell(computers));
+    setComputersCell(*grid_, row, ColComputers, computersCell_, computers);
     grid_->setCheckList(row, ColUsers, makeUsersCell(action->scope));
     setStatusCell(*grid_, row, *action);
-    rows_.append(node.id, node.titleId, node.descriptionId, computers.toStdString(), "", "", "",
-                 "A:1", "", 0, 0);
+    rows_.append(node.id, node.titleId, node.descriptionId, "", "", "", "", "A:1", "", 0, 0);
 }
 
 void CDialogPrincip::refresh() {
@@ -309,11 +308,8 @@ void CDialogPrincip::addSelectedRowsToSelection() {
 }
 
 void CDialogPrincip::setComputersOfSelectedRows(const QString& computers) {
-    for (int row : grid_->selectedRows()) {
-        if (ActionLine* line = rows_.find(grid_->idOfRow(row)))
-            line->computers = computers.toStdString();
-        grid_->setCheckList(row, ColComputers, makeComputersCell(computers));
-    }
+    SharedComputersCell cell;  // one cell for the rows of this change
+    for (int row : grid_->selectedRows()) setComputersCell(*grid_, row, ColComputers, cell, computers);
 }
 
 void CDialogPrincip::editComputers() {

@@ -6,6 +6,7 @@
 
 #include "actions/action_line.h"
 #include "workspace/action_row_sink.h"
+#include "workspace/action_cells.h"
 #include "workspace/grid_owner.h"
 
 class QTabWidget;
@@ -123,8 +124,11 @@ private:
     QToolBar* toolBar_;
     WorkspaceGrid* grid_;
     CDialogSelTheme* themes_;
+    // The rows' lines: the action of each row. Their computers, users and wanted value are
+    // read from the row's cells when a command uses the row (readRow).
     LineList rows_;
     std::function<QString()> defaultComputers_;
+    SharedComputersCell computersCell_;  // the default list's cell, shared by the rows
     SelectionTarget* selection_ = nullptr;
     ApplicationTarget* application_ = nullptr;
     CheckTarget* check_ = nullptr;

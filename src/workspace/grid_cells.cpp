@@ -118,9 +118,21 @@ QList<int> CMyExtGridCellCheckListComboBox::checkedTags() const {
 }
 
 QString CMyExtGridCellCheckListComboBox::displayText() const {
-    QStringList texts = checkedTexts();
-    for (QString& text : texts) text = text.trimmed();
-    return texts.join(QStringLiteral(", "));
+    // A list of thousands of computers would be laid out whole at every paint of the cell:
+    // the text stops at kMostShownCharacters, with an ellipsis for the items not shown.
+    QString shown;
+    for (const Item& item : items_) {
+        if (!item.checked) continue;
+        if (!shown.isEmpty()) {
+            if (shown.size() >= kMostShownCharacters) {
+                shown += QStringLiteral(", \u2026");
+                break;
+            }
+            shown += QStringLiteral(", ");
+        }
+        shown += item.text.trimmed();
+    }
+    return shown;
 }
 
 // --- CMyExtGridCellComboBox ------------------------------------------------------------------

@@ -73,8 +73,10 @@ public:
 
     QStringList checkedTexts() const;
     QList<int> checkedTags() const;
-    // The checked texts joined by ", ": what the closed cell shows.
+    // The checked texts joined by ", ": what the closed cell shows. Past kMostShownCharacters
+    // the text ends with ", \u2026" (the items are all there, only not shown).
     QString displayText() const;
+    static constexpr qsizetype kMostShownCharacters = 2000;
 
     bool operator==(const CMyExtGridCellCheckListComboBox&) const = default;
 

@@ -208,13 +208,18 @@ bool WorkspaceGrid::isHintShown(int row, int column) const {
 }
 
 void WorkspaceGrid::setCheckList(int row, int column, const CMyExtGridCellCheckListComboBox& cell) {
+    setCheckList(row, column, cell, cell.displayText());
+}
+
+void WorkspaceGrid::setCheckList(int row, int column, const CMyExtGridCellCheckListComboBox& cell,
+                                 const QString& shown) {
     // Keep an open editor's cell in place: the editor writes back through here.
     QStandardItem* item = cellAt(row, column);
     if (!item || cellKind(row, column) != CellKind::CheckList)
         item = resetCell(row, column, CellKind::CheckList, !cell.isReadOnly());
     if (!item) return;
     item->setData(QVariant::fromValue(cell), cellrole::Value);
-    item->setText(cell.displayText());
+    item->setText(shown);
 }
 
 CMyExtGridCellCheckListComboBox WorkspaceGrid::checkList(int row, int column) const {

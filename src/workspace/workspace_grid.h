@@ -76,6 +76,10 @@ public:
     void setHintText(int row, int column, const QString& hint);  // shown in hint style
     bool isHintShown(int row, int column) const;
     void setCheckList(int row, int column, const CMyExtGridCellCheckListComboBox& cell);
+    // The same with the text the closed cell shows already made (cell.displayText()), so
+    // that rows given one cell share one text.
+    void setCheckList(int row, int column, const CMyExtGridCellCheckListComboBox& cell,
+                      const QString& shown);
     CMyExtGridCellCheckListComboBox checkList(int row, int column) const;
     void setCombo(int row, int column, const CMyExtGridCellComboBox& cell, bool editable = true);
     CMyExtGridCellComboBox combo(int row, int column) const;

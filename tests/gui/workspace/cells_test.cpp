@@ -79,6 +79,17 @@ TEST(CheckListRules, UserKindsAndShownTextFollowTheChecks) {
     EXPECT_EQ(cell.displayText(), QStringLiteral("Logged users, Administrator, Guest"));
 }
 
+// Thousands of computers: the cell shows the first ones and an ellipsis, and keeps them all.
+TEST(CheckListRules, AVeryLongListShowsItsBeginning) {
+    Cell cell(Cell::Rules::Computers);
+    for (int i = 0; i < 20000; ++i) cell.addItem(QStringLiteral("WS%1").arg(i, 5, 10, QLatin1Char('0')), true);
+    const QString shown = cell.displayText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("WS00000, WS00001, "))) << shown.left(40).toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(", \u2026")));
+    EXPECT_LT(shown.size(), Cell::kMostShownCharacters + 20);
+    EXPECT_EQ(cell.checkedTexts().size(), 20000);
+}
+
 // The check marks the open list shows.
 QString listChecks(const QComboBox* list) {
     QString marks;
