@@ -432,7 +432,18 @@ void CMainFrame::placeSelections() {
     }
     browser_->setSelectionTarget(selections_);
     setOpenSelectionsProvider([selections = selections_] { return selections->openSelections(); });
-    selections_->loadOpenSelections(values_.configFolder + "/Select_Sav.ini");
+    const std::string path = values_.configFolder + "/Select_Sav.ini";
+    selections_->loadOpenSelections(path);
+    // A file not opened whole is named to the user once the window shows.
+    QString message;
+    const QString shownPath = QDir::toNativeSeparators(QString::fromStdString(path));
+    if (selections_->openSelectionsRefused())
+        message = text(str::ProfileFileRefused).replace("%s", shownPath);
+    else if (!selections_->unreadOpenSelections().empty())
+        message = text(str::OpenSelectionsCut)
+                      .replace("%s", shownPath)
+                      .replace("%d", QString::number(kMaxOpenSelectionLines));
+    if (!message.isEmpty()) QTimer::singleShot(0, this, [this, message] { Messages::error(this, message); });
 }
 
 // The "Computers" tab and the computer selection behind the browser's Computers commands.
@@ -572,10 +583,14 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             const bool partial = !catalog_.loaded();
             actions_.writeStates(values_.stateFilePath(), partial);
             writeViewPositions(config + "/View_pos.ini", collectLayout());
-            writeOpenSelections(config + "/Select_Sav.ini",
-                                openSelections_ ? openSelections_()
-                                                : std::vector<const LineList*>{},
-                                actions_, partial);
+            // A file the start-up refused to read is left as it was.
+            if (!selections_ || !selections_->openSelectionsRefused())
+                writeOpenSelections(config + "/Select_Sav.ini",
+                                    openSelections_ ? openSelections_()
+                                                    : std::vector<const LineList*>{},
+                                    actions_, partial,
+                                    selections_ ? selections_->unreadOpenSelections()
+                                                : std::vector<std::string>{});
             actions_.writePersonal(values_.personalFilePath());
             writeConf(config + "/conf.ini", updateSettings_);
         }

@@ -10,8 +10,9 @@
 namespace calimor {
 
 void writeOpenSelections(const std::string& path, const std::vector<const LineList*>& tabs,
-                         const CListeOption& actions, bool keepUnlisted) {
-    if (tabs.empty()) {
+                         const CListeOption& actions, bool keepUnlisted,
+                         const std::vector<std::string>& unreadLines) {
+    if (tabs.empty() && unreadLines.empty()) {
         std::remove(path.c_str());
         return;
     }
@@ -20,6 +21,12 @@ void writeOpenSelections(const std::string& path, const std::vector<const LineLi
         content += "<Select>\r\n";
         for (const auto& line : *tab)
             if (keepUnlisted || actions.find(line->actionId)) content += formatSelectionLine(*line);
+    }
+    if (!unreadLines.empty() && unreadLines.front().compare(0, 8, "<Select>") != 0)
+        content += "<Select>\r\n";
+    for (const std::string& line : unreadLines) {
+        content += line;
+        content += "\r\n";
     }
     writeFileAtomically(path, content);
 }

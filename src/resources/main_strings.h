@@ -133,6 +133,7 @@ inline constexpr int ProfileFileRefused = 9950;  // "The file %s is not read: ..
 inline constexpr int NotAComputerName = 9951;    // "\"%s\" cannot be the name of a computer: ..."
 inline constexpr int StateFileCut = 9952;        // "The file %s holds more than %d states: ..."
 inline constexpr int ComputerListCut = 9953;     // "The network lists more computers ..."
+inline constexpr int OpenSelectionsCut = 10200;  // "The file %s holds more selections than ..."
 }  // namespace str
 
 }  // namespace calimor

@@ -171,17 +171,32 @@ void CDialogSec::runCommand(int command) {
 }
 
 void CDialogSec::loadOpenSelections(const std::string& path) {
-    if (!fileExists(path)) return;
+    unreadOpenSelections_.clear();
+    openSelectionsRefused_ = false;
     const int firstNew = tabCount();
     CDialogSelectOption* last = nullptr;
-    forEachLine(path, [&](std::string_view line) {
-        if (startsWithSelect(line)) {
+    std::size_t lines = 0, bytes = 0;
+    int tabs = 0;
+    bool cut = false;  // a bound was reached: every line from there on is kept aside
+    const LinesRead read = readLines(path, [&](std::string_view line) {
+        const bool opensTab = startsWithSelect(line);
+        cut = cut || lines >= kMaxOpenSelectionLines || bytes + line.size() > kMaxOpenSelectionBytes ||
+              (opensTab && tabs >= kMaxOpenSelectionTabs);
+        if (cut) {
+            unreadOpenSelections_.emplace_back(line);
+            return;
+        }
+        ++lines;
+        bytes += line.size();
+        if (opensTab) {
             newSelectionTab();
             last = tab(tabCount() - 1);
+            ++tabs;
         } else if (last) {
             appendSelectionLine(last->lines(), line);
         }
     });
+    openSelectionsRefused_ = read == LinesRead::Refused;
     for (int i = firstNew; i < tabCount(); ++i)
         for (const auto& line : tab(i)->lines()) tab(i)->addLineRow(*line);
 }

@@ -65,7 +65,13 @@ public:
     // Reads the open selections of the last run (Select_Sav.ini): every "<Select>" line opens a
     // tab, every other line goes to the tab opened last; lines before the first tab are
     // dropped. A line whose action is gone stays in its tab without a row.
+    // At most kMaxOpenSelectionLines lines, kMaxOpenSelectionTabs tabs and
+    // kMaxOpenSelectionBytes of line text are opened; the lines after the bound are kept aside
+    // as they were (unreadOpenSelections), for the main window to write back at close. A file
+    // readLines refuses (too large, not a regular file) opens nothing and is marked refused.
     void loadOpenSelections(const std::string& path);
+    const std::vector<std::string>& unreadOpenSelections() const { return unreadOpenSelections_; }
+    bool openSelectionsRefused() const { return openSelectionsRefused_; }
     // The line lists of the open tabs in tab order, each brought up to date from its grid: what
     // the main window writes at close.
     std::vector<const LineList*> openSelections();
@@ -97,6 +103,13 @@ private:
     QTabWidget* tabs_;
     std::map<int, QAction*> commands_;
     JobReplies* replies_ = nullptr;
+    std::vector<std::string> unreadOpenSelections_;
+    bool openSelectionsRefused_ = false;
 };
+
+// The bounds of loadOpenSelections: every line opened is a row of a grid, made at start-up.
+inline constexpr std::size_t kMaxOpenSelectionLines = 1000;
+inline constexpr int kMaxOpenSelectionTabs = 100;
+inline constexpr std::size_t kMaxOpenSelectionBytes = std::size_t(8) << 20;
 
 }  // namespace calimor

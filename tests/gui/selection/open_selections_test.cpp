@@ -63,6 +63,25 @@ TEST(OpenSelections, BlocksBecomeTabsInOrder) {
     }
 }
 
+// Every line opened is a row made at start-up: past the bound the lines are kept aside as
+// they were, whatever they hold.
+TEST(OpenSelections, LinesPastTheBoundAreKeptAside) {
+    std::string content = "<Select>\r\n";
+    for (std::size_t i = 1; i < kMaxOpenSelectionLines; ++i) content += "d;9999;0;0;PC1;203;A:1\r\n";
+    content += "d;100;1100;2100;PC9;203;A:0\r\n<Select>\r\n\r\nodd\n";
+    test::Profile profile;
+    std::unique_ptr<CDialogSec> window;
+    const Loaded loaded = load(profile, content, window);
+    EXPECT_EQ(loaded.linesPerTab, std::vector<int>{static_cast<int>(kMaxOpenSelectionLines) - 1});
+    EXPECT_EQ(window->unreadOpenSelections(),
+              (std::vector<std::string>{"d;100;1100;2100;PC9;203;A:0", "<Select>", "", "odd"}));
+    EXPECT_FALSE(window->openSelectionsRefused());
+
+    // A file read again starts afresh.
+    window->loadOpenSelections(profile.file("absent.ini"));
+    EXPECT_TRUE(window->unreadOpenSelections().empty());
+}
+
 TEST(OpenSelections, AMissingFileOpensNoTab) {
     test::Profile profile;
     CDialogSec window(profile.context);

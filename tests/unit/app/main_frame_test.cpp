@@ -123,6 +123,54 @@ TEST_F(FrameTest, OpenSelectionsComeBackInTheBottomPaneAndGoBackAtClose) {
               "<Select>\r\n<Select>\r\nd1;8001;0;0;PC1;203;A:0\r\n");
 }
 
+// Open selections past what a start-up opens are kept in the file, after the tabs of the run,
+// and the user is told; a file that is not read at all is left as it is.
+TEST_F(FrameTest, OpenSelectionsPastTheBoundsAreKeptAndAFileNotReadIsLeftAlone) {
+    writeBytes(values_.personalFilePath(), "8001;Mine;D;All;1;7;30;1;K;V;4;1;0;1\r\n");
+    std::string opened, kept;
+    for (int tab = 0; tab < kMaxOpenSelectionTabs; ++tab)
+        opened += "<Select>\r\nd" + std::to_string(tab) + ";8001;0;0;PC" + std::to_string(tab) + ";203;A:1\r\n";
+    // Past the last tab opened: a line of a gone action, a line that is no selection line, a tab.
+    kept = "<Select>\r\nd;9999;0;0;PC1;203;A:1\r\nnot a line\r\n<Select>\r\nd;8001;0;0;PC2;203;A:0\r\n";
+    writeBytes(config("Select_Sav.ini"), opened + kept);
+    Messages::reset();
+    Messages::setNextAnswer(QMessageBox::Ok);
+    {
+        auto frame = start();
+        EXPECT_EQ(frame->selections()->tabCount(), kMaxOpenSelectionTabs);
+        QTRY_COMPARE(Messages::pendingAnswers(), 0);
+        frame->command(cmd::Exit)->trigger();
+    }
+    ASSERT_EQ(Messages::asked().size(), 1);
+    EXPECT_TRUE(Messages::asked()[0].text.contains("Select_Sav.ini")) << Messages::asked()[0].text.toStdString();
+    EXPECT_EQ(readBytes(config("Select_Sav.ini")), opened + kept);
+    // The next run opens the same tabs, and closing it writes the same file again.
+    Messages::reset();
+    Messages::setNextAnswer(QMessageBox::Ok);
+    {
+        auto frame = start();
+        QTRY_COMPARE(Messages::pendingAnswers(), 0);
+        frame->command(cmd::Exit)->trigger();
+    }
+    EXPECT_EQ(readBytes(config("Select_Sav.ini")), opened + kept);
+
+    std::filesystem::remove(config("Select_Sav.ini"));
+    std::filesystem::create_symlink("/dev/zero", config("Select_Sav.ini"));
+    Messages::reset();
+    Messages::setNextAnswer(QMessageBox::Ok);
+    {
+        auto frame = start();
+        EXPECT_EQ(frame->selections()->tabCount(), 0);
+        QTRY_COMPARE(Messages::pendingAnswers(), 0);
+        frame->selections()->newSelectionTab();  // a tab of this run is not written over it
+        frame->command(cmd::Exit)->trigger();
+    }
+    ASSERT_EQ(Messages::asked().size(), 1);
+    EXPECT_TRUE(Messages::asked()[0].text.contains("Select_Sav.ini")) << Messages::asked()[0].text.toStdString();
+    EXPECT_EQ(std::filesystem::read_symlink(config("Select_Sav.ini")), "/dev/zero");
+    Messages::reset();
+}
+
 // A run without its catalog library knows only the personal actions: what the files hold of the
 // built-in ones (states, favourites, selection lines) is kept for the run that has them again.
 TEST_F(FrameTest, ARunWithoutTheCatalogKeepsWhatTheFilesHoldOfBuiltInActions) {

@@ -126,6 +126,13 @@ TEST(OpenSelections, TabsWithTheirLivingActions) {
     EXPECT_EQ(readBytes(path),
               "<Select>\r\n<Select>\r\n13/12/2026 09:00:00;105;1105;2105;PC1,PC2;203,164;A:1\r\n");
 
+    // Lines the run did not open follow in a tab of their own, kept as they were, also when
+    // every tab of the run was closed.
+    writeOpenSelections(path, {&second}, actions, false, {"d;9999;0;0;PC1;203;A:1", "odd"});
+    EXPECT_EQ(readBytes(path), "<Select>\r\n<Select>\r\nd;9999;0;0;PC1;203;A:1\r\nodd\r\n");
+    writeOpenSelections(path, {}, actions, false, {"<Select>", "d;105;1;2;PC1;203;A:1"});
+    EXPECT_EQ(readBytes(path), "<Select>\r\nd;105;1;2;PC1;203;A:1\r\n");
+
     writeOpenSelections(path, {}, actions);  // no tab: no file
     EXPECT_FALSE(fileExistsForTest(path));
 }
