@@ -24,9 +24,6 @@ constexpr std::uint16_t kLargestBuffer = 0xFFFE;
 constexpr std::int64_t kFirstDataBuffer = 1024;
 // A value that keeps growing between the calls is asked for at most this often.
 constexpr int kDataAttempts = 4;
-// A server that lists sub-keys or values without end is not followed past this index (a real
-// key holds far fewer): its listing ends there.
-constexpr std::uint32_t kMostEnumerated = 1000000;
 
 std::string_view bareMachine(std::string_view machine) {
     while (!machine.empty() && machine.front() == '\\') machine.remove_prefix(1);

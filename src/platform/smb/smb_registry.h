@@ -31,6 +31,10 @@
 
 namespace calimor::platform::smb {
 
+// A server that lists sub-keys or values without end is not followed past this index (a real
+// key holds far fewer): its listing ends there, as if the key held no more.
+inline constexpr std::uint32_t kMostEnumerated = 1000000;
+
 class SmbRegistry : public Registry {
 public:
     explicit SmbRegistry(PipeProvider& pipes) : pipes_(pipes) {}

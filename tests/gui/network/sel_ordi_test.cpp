@@ -20,6 +20,8 @@
 
 #include "gui_harness.h"
 #include "network/sel_ordi.h"
+#include "platform/netapi.h"
+#include "platform/platform.h"
 #include "network_fixture.h"
 #include "resources/main_strings.h"
 #include "workspace/file_dialogs.h"
@@ -310,6 +312,95 @@ TEST(SelOrdi, ADomainOffersItsNtComputersThenTheControllersOtherAccounts) {
             EXPECT_EQ(entries(d.available()), split("CONSOLE,DC1,NT4WS,SRV2K,VISTA1,HIDDEN,LAPTOP1"));
         }
     }
+}
+
+// The lab's network with what a server that never stops answering gives: a browse list the
+// service had to cut (more data), and a controller whose accounts have no end.
+class EndlessNetwork : public platform::NetworkManagement {
+public:
+    explicit EndlessNetwork(platform::NetworkManagement& lab) : lab_(lab) {}
+    bool browseCut = false;
+    bool endlessAccounts = false;
+    int accountCalls = 0;
+
+    int serverEnum(std::uint32_t level, std::uint32_t serverType, std::string_view domain,
+                   std::vector<platform::ServerInfo101>* entries) override {
+        const int rc = lab_.serverEnum(level, serverType, domain, entries);
+        return rc == 0 && browseCut && serverType != platform::sv::DomainEnum ? platform::err::MoreData : rc;
+    }
+    int serverGetInfo(std::string_view server, std::uint32_t level, platform::ServerInfo101* info) override {
+        return lab_.serverGetInfo(server, level, info);
+    }
+    int wkstaGetInfo(std::string_view server, std::uint32_t level, platform::WkstaInfo102* info) override {
+        return lab_.wkstaGetInfo(server, level, info);
+    }
+    int wkstaUserEnum(std::string_view server, std::uint32_t level,
+                      std::vector<platform::WkstaUserInfo1>* entries) override {
+        return lab_.wkstaUserEnum(server, level, entries);
+    }
+    int userGetInfo(std::string_view server, std::string_view user, std::uint32_t level,
+                    platform::UserInfo1* info) override {
+        return lab_.userGetInfo(server, user, level, info);
+    }
+    int getDcName(std::string_view server, std::string_view domain, std::string* dcName) override {
+        return lab_.getDcName(server, domain, dcName);
+    }
+    int queryDisplayInformation(std::string_view server, std::uint32_t level, std::uint32_t index,
+                                std::uint32_t entriesRequested, std::uint32_t preferredMaxLength,
+                                std::vector<platform::NetDisplayMachine>* entries) override {
+        if (!endlessAccounts)
+            return lab_.queryDisplayInformation(server, level, index, entriesRequested, preferredMaxLength, entries);
+        ++accountCalls;
+        // One account per block, and the index leaps on: the bound is reached in a few calls.
+        *entries = {{"ACCT" + std::to_string(index) + "$", "", 0, 1000, index + 40000}};
+        return platform::err::MoreData;
+    }
+
+private:
+    platform::NetworkManagement& lab_;
+};
+
+template <typename Service>
+std::shared_ptr<Service> borrowed(Service& service) {
+    return std::shared_ptr<Service>(&service, [](Service*) {});
+}
+
+TEST(SelOrdi, AListCutShortIsShownWithAMessage) {
+    std::unique_ptr<platform::Platform> lab;  // outlives the fixture's job queue
+    WorkerFixture f;
+    lab = std::move(f.platform);
+    auto network = std::make_shared<EndlessNetwork>(lab->network());
+    f.platform = std::make_unique<platform::Platform>(
+        "lab", "endless",
+        platform::PlatformServices{borrowed(lab->registry()), network, borrowed(lab->security()),
+                                   borrowed(lab->shutdown()), borrowed(lab->files()), borrowed(lab->directory()),
+                                   borrowed(lab->host())});
+    const struct {
+        const char* what;
+        bool browseCut, endlessAccounts;
+        const char* accounts;  // after the browse list's computers
+        int messages;
+    } cases[] = {
+        {"a browse list the service cut", true, false, "HIDDEN,LAPTOP1", 1},
+        {"a controller whose accounts have no end", false, true, "ACCT0,ACCT40000,ACCT80000", 1},
+        {"both", true, true, "ACCT0,ACCT40000,ACCT80000", 2},
+        {"neither", false, false, "HIDDEN,LAPTOP1", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        network->browseCut = c.browseCut;
+        network->endlessAccounts = c.endlessAccounts;
+        network->accountCalls = 0;
+        Messages::reset();
+        for (int i = 0; i < c.messages; ++i) Messages::setNextAnswer(QMessageBox::Ok);
+        Dialog d(f, QStringLiteral("xp1"));
+        EXPECT_EQ(entries(d.available()), split("CONSOLE,DC1,NT4WS,SRV2K,VISTA1") + split(c.accounts));
+        EXPECT_EQ(askedMessages(), QStringList(c.messages, stringText(str::ComputerListCut)));
+        if (c.endlessAccounts) {
+            EXPECT_EQ(network->accountCalls, 3);
+        }
+    }
+    Messages::reset();
 }
 
 TEST(SelOrdi, ThePrimaryDomainIsChosenFirstAndAnotherDomainRefillsTheList) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/smb/smb_registry.h"
@@ -303,6 +304,38 @@ TEST_F(SmbRegistryTest, EnumerationGrowsItsBufferWhenTheServerDoesNotSayHowMuch)
     EXPECT_EQ(std::string(name), "large");
     EXPECT_EQ(data.substr(0, dataSize), large);
     EXPECT_EQ(server.requests[winreg::op::QueryInfoKey], 1);  // the key's largest value, asked once
+}
+
+// A server that answers every index (a key whose listing has no end) is asked up to the bound
+// and no further: past it the listing ends as if the key held no more.
+TEST_F(SmbRegistryTest, AListingWithoutEndEndsAtTheBound) {
+    const HKey key = create("SOFTWARE\\Calimor");
+    create("SOFTWARE\\Calimor\\Sub");
+    ASSERT_EQ(set(key, "v", reg::Dword, std::string(4, '\x01')), 0);
+    for (const std::uint16_t op : {winreg::op::EnumKey, winreg::op::EnumValue})
+        server.override[op] = [this, op](const Bytes& stub) {
+            Bytes first = stub;  // the key's handle, then the index: any index gives the first entry
+            if (first.size() >= 24) std::fill_n(first.begin() + 20, 4, std::uint8_t(0));
+            return server.serve(op, first);
+        };
+    const struct {
+        std::uint32_t index;
+        int rc;
+        int asked;  // requests that reach the server
+    } cases[] = {{0, 0, 1}, {kMostEnumerated - 1, 0, 1}, {kMostEnumerated, err::NoMoreItems, 0},
+                 {0xFFFFFFFFu, err::NoMoreItems, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        char name[64];
+        const int keysBefore = server.requests[winreg::op::EnumKey];
+        std::uint32_t size = sizeof name;
+        EXPECT_EQ(registry.enumKey(key, c.index, name, &size, nullptr), c.rc);
+        EXPECT_EQ(server.requests[winreg::op::EnumKey] - keysBefore, c.asked);
+        const int valuesBefore = server.requests[winreg::op::EnumValue];
+        size = sizeof name;
+        EXPECT_EQ(registry.enumValue(key, c.index, name, &size, nullptr, nullptr, nullptr), c.rc);
+        EXPECT_EQ(server.requests[winreg::op::EnumValue] - valuesBefore, c.asked);
+    }
 }
 
 // Answers a broken or hostile server could give: each is an error, never a crash or a read
