@@ -249,7 +249,10 @@ struct Tool {
         std::string error;
         std::shared_ptr<Lab> fresh = Lab::open(building, true, &error);
         if (!fresh) return fail(error);
-        bool ok = demo ? seedDemoNetwork(*fresh, local, &error) : seedGeneratedNetwork(*fresh, count, local, &error);
+        // A large network tells how far it got, on the error stream beside the result.
+        auto progress = [count](int made) { std::cerr << made << " of " << count << " computers made\n"; };
+        bool ok = demo ? seedDemoNetwork(*fresh, local, &error)
+                       : seedGeneratedNetwork(*fresh, count, local, &error, progress);
         const std::size_t computerCount = ok ? fresh->computers().size() : 0;
         fresh.reset();  // closing writes everything into the one file
         if (!ok) {

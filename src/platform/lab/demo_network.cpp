@@ -268,6 +268,10 @@ constexpr std::uint32_t kMember = sv::Workstation | sv::Server | sv::Nt | sv::Se
 constexpr std::uint32_t kPdc = kMember | sv::DomainCtrl | sv::TimeSource | sv::MasterBrowser | sv::DomainMaster;
 constexpr std::uint32_t kBdc = kMember | sv::DomainBakCtrl | sv::BackupBrowser;
 
+constexpr int kProgressStep = 1000;
+
+bool seedDemoComputers(Lab& lab, const std::string& localName, std::string* error);
+
 ComputerRecord machine(const char* name, const char* domain, const Os& os, std::uint32_t type, const char* comment,
                        int host, int latency) {
     ComputerRecord c;
@@ -286,6 +290,22 @@ ComputerRecord machine(const char* name, const char* domain, const Os& os, std::
 
 
 bool seedDemoNetwork(Lab& lab, const std::string& localName, std::string* error) {
+    LabDatabase::BulkWrite bulk(lab.db());
+    if (!bulk.ok()) {
+        if (error) *error = "the lab is busy";
+        return false;
+    }
+    if (!seedDemoComputers(lab, localName, error)) return false;
+    if (!bulk.commit()) {
+        if (error) *error = "cannot write the lab";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool seedDemoComputers(Lab& lab, const std::string& localName, std::string* error) {
     Seeder s{lab, error};
     if (!lab.addDomain("NORDVAL", error) || !lab.addDomain("NVLEGACY", error)) return false;
 
@@ -392,27 +412,43 @@ bool seedDemoNetwork(Lab& lab, const std::string& localName, std::string* error)
     return s.ok && lab.setMeta("network", "demo", error);
 }
 
-bool seedGeneratedNetwork(Lab& lab, int count, const std::string& localName, std::string* error) {
+}  // namespace
+
+bool seedGeneratedNetwork(Lab& lab, int count, const std::string& localName, std::string* error,
+                          const std::function<void(int made)>& progress) {
     if (count < 1) {
         if (error) *error = "the number of computers must be at least 1";
         return false;
     }
+    // One transaction for the whole network: each change alone would be a transaction of its
+    // own.
+    LabDatabase::BulkWrite bulk(lab.db());
+    if (!bulk.ok()) {
+        if (error) *error = "the lab is busy";
+        return false;
+    }
     Seeder s{lab, error};
     if (!lab.addDomain("BENCH", error)) return false;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && s.ok; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, i == 0 ? "BENCH-DC" : "PC%04d", i);
         ComputerRecord c = machine(name, "BENCH", i == 0 ? kW2003 : kXp, i == 0 ? kPdc : kWks, "", 0, 0);
         c.address = "10.30." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
         s.computer(c);
         seedMachine(s, name, i == 0 ? kW2003 : kXp, i, i == 0, false);
+        if (progress && (i + 1) % kProgressStep == 0) progress(i + 1);
     }
     ComputerRecord local = machine(localName.c_str(), "BENCH", kXp, kWks, "Administration console", 0, 0);
     local.address = "10.31.0.1";
     local.isLocal = true;
     s.computer(local);
     seedMachine(s, localName, kXp, count, false, false);
-    return s.ok && lab.setMeta("network", "generated", error);
+    if (!s.ok || !lab.setMeta("network", "generated", error)) return false;
+    if (!bulk.commit()) {
+        if (error) *error = "cannot write the lab";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace calimor::platform::lab

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/lab/lab.h"
@@ -14,8 +15,11 @@ namespace calimor::platform::lab {
 bool seedDemoNetwork(Lab& lab, const std::string& localName, std::string* error);
 
 // Fills an empty lab with `count` computers of one domain (a controller and workstations),
-// each with a small registry, for benchmarks. The local computer is added as well.
-bool seedGeneratedNetwork(Lab& lab, int count, const std::string& localName, std::string* error);
+// each with a small registry, for benchmarks. The local computer is added as well. Both
+// networks are made in one transaction: all of it or nothing. `progress`, when given, hears
+// the number of computers made after each thousand.
+bool seedGeneratedNetwork(Lab& lab, int count, const std::string& localName, std::string* error,
+                          const std::function<void(int made)>& progress = {});
 
 
 }  // namespace calimor::platform::lab

@@ -125,13 +125,21 @@ bool Lab::findComputer(Connection& c, std::string_view nameOrAddress, ComputerRe
         readComputer(s, out);
         return true;
     }
+    // By name first (the name's index), then by address.
     auto s = c.prepare("SELECT id, name, address, domain, platform_id, version_major, version_minor, "
                        "server_type, comment, reachable, remote_registry, latency_ms, is_local, "
-                       "browsed, sid FROM computers WHERE name=? COLLATE NOCASE OR "
-                       "(address<>'' AND address=?) LIMIT 1");
-    s.bind(1, name).bind(2, name);
-    if (!s.step()) return false;
-    readComputer(s, out);
+                       "browsed, sid FROM computers WHERE name=? COLLATE NOCASE LIMIT 1");
+    s.bind(1, name);
+    if (s.step()) {
+        readComputer(s, out);
+        return true;
+    }
+    auto a = c.prepare("SELECT id, name, address, domain, platform_id, version_major, version_minor, "
+                       "server_type, comment, reachable, remote_registry, latency_ms, is_local, "
+                       "browsed, sid FROM computers WHERE address<>'' AND address=? LIMIT 1");
+    a.bind(1, name);
+    if (!a.step()) return false;
+    readComputer(a, out);
     return true;
 }
 

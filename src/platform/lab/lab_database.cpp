@@ -185,17 +185,20 @@ std::int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid
 int Connection::changes() const { return sqlite3_changes(db_); }
 std::string Connection::lastError() const { return sqlite3_errmsg(db_); }
 
-Transaction::Transaction(Connection& c) : c_(c) { ok_ = c_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Connection& c) : c_(c) {
+    nested_ = sqlite3_get_autocommit(c_.handle()) == 0;
+    ok_ = c_.exec(nested_ ? "SAVEPOINT operation" : "BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
-    if (ok_ && !done_) c_.exec("ROLLBACK");
+    if (ok_ && !done_) c_.exec(nested_ ? "ROLLBACK TO operation; RELEASE operation" : "ROLLBACK");
 }
 
 bool Transaction::commit() {
     if (!ok_ || done_) return false;
     done_ = true;
-    if (c_.exec("COMMIT")) return true;
-    c_.exec("ROLLBACK");
+    if (c_.exec(nested_ ? "RELEASE operation" : "COMMIT")) return true;
+    c_.exec(nested_ ? "ROLLBACK TO operation; RELEASE operation" : "ROLLBACK");
     return false;
 }
 
@@ -216,6 +219,9 @@ std::shared_ptr<LabDatabase> LabDatabase::open(const std::string& path, bool cre
         if (error) *error = path + ": " + first->lastError();
         return nullptr;
     }
+    // Computers are also found by address; a lab that cannot take the index (a read-only
+    // file) is only slower.
+    first->exec("CREATE INDEX IF NOT EXISTS computers_by_address ON computers(address)");
     {
         auto s = first->prepare("SELECT value FROM meta WHERE name='timeout_ms'");
         if (s.step()) {
@@ -252,6 +258,7 @@ std::unique_ptr<Connection> LabDatabase::openConnection(std::string* error) {
 LabDatabase::Lease LabDatabase::connection() {
     {
         std::lock_guard lock(mutex_);
+        if (bulk_ && bulkThread_ == std::this_thread::get_id()) return Lease(bulk_);
         if (!idle_.empty()) {
             auto c = std::move(idle_.back());
             idle_.pop_back();
@@ -262,9 +269,42 @@ LabDatabase::Lease LabDatabase::connection() {
 }
 
 LabDatabase::Lease::~Lease() {
-    if (!c_ || !db_) return;
+    if (!owned_ || !db_) return;
     std::lock_guard lock(db_->mutex_);
-    db_->idle_.push_back(std::move(c_));
+    db_->idle_.push_back(std::move(owned_));
+}
+
+LabDatabase::BulkWrite::BulkWrite(LabDatabase& db) : db_(db) {
+    {
+        std::lock_guard lock(db_.mutex_);
+        if (db_.bulk_) return;  // one at a time
+        if (!db_.idle_.empty()) {
+            c_ = std::move(db_.idle_.back());
+            db_.idle_.pop_back();
+        }
+    }
+    if (!c_) c_ = db_.openConnection(nullptr);
+    if (!c_ || !c_->exec("BEGIN IMMEDIATE")) return;
+    std::lock_guard lock(db_.mutex_);
+    db_.bulk_ = c_.get();
+    db_.bulkThread_ = std::this_thread::get_id();
+    ok_ = true;
+}
+
+LabDatabase::BulkWrite::~BulkWrite() {
+    if (ok_ && !done_) c_->exec("ROLLBACK");
+    if (!c_) return;
+    std::lock_guard lock(db_.mutex_);
+    if (db_.bulk_ == c_.get()) db_.bulk_ = nullptr;
+    db_.idle_.push_back(std::move(c_));
+}
+
+bool LabDatabase::BulkWrite::commit() {
+    if (!ok_ || done_) return false;
+    done_ = true;
+    if (c_->exec("COMMIT")) return true;
+    c_->exec("ROLLBACK");
+    return false;
 }
 
 }  // namespace calimor::platform::lab

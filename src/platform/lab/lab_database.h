@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -68,7 +69,8 @@ private:
 };
 
 // A write transaction (BEGIN IMMEDIATE, so two writers never dead-lock on an upgrade);
-// rolled back unless committed.
+// rolled back unless committed. Inside a transaction already open on the connection (a bulk
+// write) it is a savepoint: its rollback undoes only its own changes.
 class Transaction {
 public:
     explicit Transaction(Connection& c);
@@ -80,6 +82,7 @@ private:
     Connection& c_;
     bool ok_ = false;
     bool done_ = false;
+    bool nested_ = false;
 };
 
 class LabDatabase {
@@ -93,18 +96,41 @@ public:
     // A connection for the calling thread, given back to the pool when the lease ends.
     class Lease {
     public:
-        Lease(LabDatabase* db, std::unique_ptr<Connection> c) : db_(db), c_(std::move(c)) {}
+        Lease(LabDatabase* db, std::unique_ptr<Connection> c) : db_(db), owned_(std::move(c)), c_(owned_.get()) {}
+        // The connection of a bulk write, which stays with it.
+        explicit Lease(Connection* borrowed) : db_(nullptr), c_(borrowed) {}
         Lease(Lease&&) = default;
         ~Lease();
-        Connection* operator->() const { return c_.get(); }
+        Connection* operator->() const { return c_; }
         Connection& operator*() const { return *c_; }
         explicit operator bool() const { return c_ != nullptr; }
 
     private:
         LabDatabase* db_;
-        std::unique_ptr<Connection> c_;
+        std::unique_ptr<Connection> owned_;
+        Connection* c_;
     };
     Lease connection();
+
+    // Many changes made by one thread as one transaction (making a large lab): while it lives,
+    // the thread that made it gets its connection from connection(), and the transactions of
+    // the lab's operations are savepoints in it. Other threads wait for it as for any writer.
+    // Nothing is kept unless commit() succeeds.
+    class BulkWrite {
+    public:
+        explicit BulkWrite(LabDatabase& db);
+        ~BulkWrite();
+        BulkWrite(const BulkWrite&) = delete;
+        BulkWrite& operator=(const BulkWrite&) = delete;
+        bool ok() const { return ok_; }
+        bool commit();
+
+    private:
+        LabDatabase& db_;
+        std::unique_ptr<Connection> c_;
+        bool ok_ = false;
+        bool done_ = false;
+    };
 
     // Milliseconds a remote step may take before it counts as failed.
     int timeoutMs() const { return timeoutMs_; }
@@ -117,6 +143,9 @@ private:
     int timeoutMs_ = 10000;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    // The bulk write in progress and its thread.
+    Connection* bulk_ = nullptr;
+    std::thread::id bulkThread_;
 };
 
 // Current time as a FILETIME.
