@@ -53,50 +53,60 @@ void WalkResultModel::clear() {
 }
 
 void WalkResultModel::addRows(const std::vector<WalkRow>& batch) {
-    // Runs of one computer go in at once, behind the rows of that computer already there.
-    std::size_t i = 0;
-    while (i < batch.size()) {
-        std::size_t end = i + 1;
-        while (end < batch.size() && batch[end].computer == batch[i].computer) ++end;
-        const QString computer = QString::fromStdString(batch[i].computer);
-        const auto at = std::upper_bound(rows_.begin(), rows_.end(), computer, [](const QString& c, const Row& r) {
-            return lessNoCase(c, r.texts[ComputerColumn]);
-        });
-        const int first = int(at - rows_.begin());
-        std::vector<Row> run;
-        run.reserve(end - i);
-        for (std::size_t k = i; k < end; ++k) {
-            Row row;
-            row.texts[ComputerColumn] = computer;
-            row.texts[KeyColumn] = QString::fromStdString(batch[k].key);
-            row.texts[ValueColumn] = QString::fromStdString(batch[k].value);
-            row.texts[DataColumn] = QString::fromStdString(batch[k].data);
-            row.insertion = inserted_++;
-            run.push_back(std::move(row));
-        }
-        beginInsertRows({}, first, first + int(run.size()) - 1);
-        rows_.insert(rows_.begin() + first, std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
-        endInsertRows();
-        i = end;
+    if (batch.empty()) return;
+    // The batch is appended in one insertion, then merged into place by the computer column in
+    // one change of layout: a view relays the list out once per batch, never once per row.
+    std::vector<Row> added;
+    added.reserve(batch.size());
+    for (const WalkRow& r : batch) {
+        Row row;
+        row.texts[ComputerColumn] = QString::fromStdString(r.computer);
+        row.texts[KeyColumn] = QString::fromStdString(r.key);
+        row.texts[ValueColumn] = QString::fromStdString(r.value);
+        row.texts[DataColumn] = QString::fromStdString(r.data);
+        row.insertion = inserted_++;
+        added.push_back(std::move(row));
     }
+    const auto byComputer = [](const Row& a, const Row& b) {
+        return lessNoCase(a.texts[ComputerColumn], b.texts[ComputerColumn]);
+    };
+    std::stable_sort(added.begin(), added.end(), byComputer);
+    const std::size_t old = rows_.size();
+    beginInsertRows({}, int(old), int(old + added.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    endInsertRows();
+    if (old == 0 || !byComputer(rows_[old], rows_[old - 1])) return;  // already in order
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> insertionOf;
+    for (const QModelIndex& index : before) insertionOf.push_back(rows_[std::size_t(index.row())].insertion);
+    // Rows already there come before the new ones of the same computer.
+    std::inplace_merge(rows_.begin(), rows_.begin() + std::ptrdiff_t(old), rows_.end(), byComputer);
+    remapPersistent(before, insertionOf);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void WalkResultModel::remapPersistent(const QModelIndexList& before, const std::vector<int>& insertionOf) {
+    if (before.isEmpty()) return;
+    std::vector<int> rowOfInsertion(std::size_t(inserted_), -1);
+    for (std::size_t r = 0; r < rows_.size(); ++r) rowOfInsertion[std::size_t(rows_[r].insertion)] = int(r);
+    QModelIndexList after;
+    for (qsizetype k = 0; k < before.size(); ++k)
+        after << index(rowOfInsertion[std::size_t(insertionOf[std::size_t(k)])], before[k].column());
+    changePersistentIndexList(before, after);
 }
 
 void WalkResultModel::sortByColumn(int column, bool ascending) {
     if (column < 0 || column >= ColumnCount) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<int> oldRows;
-    for (const QModelIndex& index : before) oldRows.push_back(rows_[std::size_t(index.row())].insertion);
+    std::vector<int> insertionOf;
+    for (const QModelIndex& index : before) insertionOf.push_back(rows_[std::size_t(index.row())].insertion);
     std::stable_sort(rows_.begin(), rows_.end(), [column, ascending](const Row& a, const Row& b) {
         return ascending ? lessNoCase(a.texts[column], b.texts[column]) : lessNoCase(b.texts[column], a.texts[column]);
     });
     // Persistent indexes (the selection) follow their rows.
-    std::vector<int> rowOfInsertion(std::size_t(inserted_), -1);
-    for (std::size_t r = 0; r < rows_.size(); ++r) rowOfInsertion[std::size_t(rows_[r].insertion)] = int(r);
-    QModelIndexList after;
-    for (qsizetype k = 0; k < before.size(); ++k)
-        after << index(rowOfInsertion[std::size_t(oldRows[std::size_t(k)])], before[k].column());
-    changePersistentIndexList(before, after);
+    remapPersistent(before, insertionOf);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

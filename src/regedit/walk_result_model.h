@@ -11,8 +11,8 @@ namespace calimor::regedit {
 
 // The rows of a search or replace result list: computer, key, value and data. Rows are kept
 // in ascending order of the computer column (without regard to case) as they come in, rows of
-// one computer in the order they were found; a batch of rows costs one insertion per computer
-// in it, so long lists fill without slowing the window.
+// one computer in the order they were found; a batch of rows costs one insertion and one change
+// of layout, so long lists fill without slowing the window.
 class WalkResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -34,6 +34,7 @@ public:
     QString text(int row, int column) const;
 
 private:
+    void remapPersistent(const QModelIndexList& before, const std::vector<int>& insertionOf);
     struct Row {
         QString texts[ColumnCount];
         int insertion = 0;
