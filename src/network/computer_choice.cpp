@@ -1,6 +1,6 @@
 #include "network/computer_choice.h"
 
-#include "network/computer_list.h"
+#include "platform/computer_list.h"
 #include "network/sel_ordi.h"
 #include "resources/main_strings.h"
 #include "workspace/file_dialogs.h"

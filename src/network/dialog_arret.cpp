@@ -17,7 +17,7 @@
 
 #include "network/boot_line_dialog.h"
 #include "network/computer_choice.h"
-#include "network/computer_list.h"
+#include "platform/computer_list.h"
 #include "network/worker_calls.h"
 #include "platform/error_text.h"
 #include "platform/platform.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "network/computer_list.h"
+#include "platform/computer_list.h"
 #include "network/computer_choice.h"
 #include "resources/main_strings.h"
 #include "workspace/workspace_grid.h"

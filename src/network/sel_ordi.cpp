@@ -22,7 +22,7 @@
 #include <unordered_set>
 
 #include "engine/target_resolution.h"
-#include "network/computer_list.h"
+#include "platform/computer_list.h"
 #include "network/list_filler.h"
 #include "network/worker_calls.h"
 #include "platform/platform.h"
@@ -407,11 +407,7 @@ void CSelOrdi::fillDomains() {
     Platform* platform = &platform_;
     startWaiting();
     calls_->call([this, platform] {
-        std::vector<std::string> domains;
-        std::vector<ServerInfo101> entries;
-        const int rc = platform->network().serverEnum(101, sv::DomainEnum, {}, &entries);
-        if (rc == err::Success || rc == err::MoreData)
-            for (ServerInfo101& entry : entries) domains.push_back(std::move(entry.name));
+        std::vector<std::string> domains = browseListDomains(platform->network());
         std::string primary = readPrimaryDomain(platform->registry());
         return [this, domains = std::move(domains), primary = std::move(primary)] {
             showDomains(domains, primary);

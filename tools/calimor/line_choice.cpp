@@ -7,7 +7,7 @@
 #include "actions/selection_file.h"
 #include "actions/text_file.h"
 #include "engine/wanted_value.h"
-#include "network/computer_list.h"
+#include "platform/computer_list.h"
 #include "resources/main_strings.h"
 
 namespace calimor::cli {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,20 @@ void cancelWatchers();
 
 // Saves a picture of the widget as PNG; returns whether the file was written.
 bool grabToPng(QWidget* widget, const QString& fileName);
+
+// Counts the paint events a widget receives from its making on, to show that a window kept
+// painting during a long piece of work.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget);
+    int paints() const { return paints_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int paints_ = 0;
+};
 
 // Waits, processing events, until `condition` holds or the time is out; returns the condition.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);

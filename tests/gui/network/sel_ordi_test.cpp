@@ -201,14 +201,7 @@ TEST(SelOrdi, ALargeRangeIsAddedWhileTheDialogKeepsPaintingAndOnlyOnce) {
     WorkerFixture f;
     Messages::reset();
     Dialog d(f, QStringLiteral("PC1"));
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) ++paints;
-            return false;
-        }
-    } counter;
-    d.selected()->viewport()->installEventFilter(&counter);
+    harness::PaintCounter counter(d.selected()->viewport());
 
     d.addRange(QStringLiteral("10.0.1.0"), QStringLiteral("10.0.254.255"));
     // The click came back before the range was in: the list is filled from the event loop.
@@ -221,9 +214,9 @@ TEST(SelOrdi, ALargeRangeIsAddedWhileTheDialogKeepsPaintingAndOnlyOnce) {
     // A second click, and Enter in the field, add nothing more.
     d.click("button1012");
     QTest::keyClick(d.field("address1172"), Qt::Key_Return);
-    const int paintsBefore = counter.paints;
+    const int paintsBefore = counter.paints();
     QTRY_VERIFY_WITH_TIMEOUT(d.button("button1012")->isEnabled(), 60000);
-    EXPECT_GT(counter.paints, paintsBefore + 1);  // painted between blocks, not only at the end
+    EXPECT_GT(counter.paints(), paintsBefore + 1);  // painted between blocks, not only at the end
     EXPECT_TRUE(Messages::asked().isEmpty());
     ASSERT_EQ(d.selected()->count(), 65025);
     EXPECT_EQ(d.selected()->item(0)->text(), QStringLiteral("PC1"));

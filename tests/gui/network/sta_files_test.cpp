@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "network/computer_list.h"
+#include "platform/computer_list.h"
 #include "network_fixture.h"
 
 namespace calimor::test {

@@ -13,6 +13,13 @@
 
 namespace calimor {
 
+namespace platform {
+class NetworkManagement;
+}
+
+// `text` without the blanks (spaces and tabs) at both ends.
+std::string_view trimBlanks(std::string_view text);
+
 // Whether `name` (leading backslashes aside) can be a computer's name: what is not is refused
 // wherever names enter, from files, the network or the keyboard (see platform::isComputerName).
 bool canBeComputerName(std::string_view name);
@@ -51,6 +58,10 @@ bool readStaForTab(const std::string& path, std::string* list);
 // Writes the names, one per line with CR LF, replacing the file atomically. Empty names are
 // not written. False when the file could not be written.
 bool writeStaFile(const std::string& path, const std::vector<std::string>& names);
+
+// The domains the browse list names (the network's server enumeration of domains, level
+// 101); none when the network cannot list them.
+std::vector<std::string> browseListDomains(platform::NetworkManagement& network);
 
 // A dotted IPv4 address as four octets.
 using Ipv4Octets = std::array<int, 4>;

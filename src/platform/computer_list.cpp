@@ -1,20 +1,16 @@
-#include "network/computer_list.h"
+#include "platform/computer_list.h"
 
 #include <unordered_set>
 
-#include "actions/text_file.h"
+#include "platform/text_file.h"
 #include "platform/names.h"
+#include "platform/netapi.h"
+#include "platform/win32_types.h"
 
 namespace calimor {
 namespace {
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // Reads the lines of a .sta file no longer than `length` characters (line end not counted).
 bool readStaLines(const std::string& path, std::size_t length,
@@ -23,6 +19,12 @@ bool readStaLines(const std::string& path, std::size_t length,
 }
 
 }  // namespace
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
 
 bool canBeComputerName(std::string_view name) {
     while (!name.empty() && name.front() == '\\') name.remove_prefix(1);
@@ -102,6 +104,15 @@ bool writeStaFile(const std::string& path, const std::vector<std::string>& names
         content += "\r\n";
     }
     return writeFileAtomically(path, content);
+}
+
+std::vector<std::string> browseListDomains(platform::NetworkManagement& network) {
+    std::vector<std::string> names;
+    std::vector<platform::ServerInfo101> entries;
+    const int rc = network.serverEnum(101, platform::sv::DomainEnum, {}, &entries);
+    if (rc == platform::err::Success || rc == platform::err::MoreData)
+        for (platform::ServerInfo101& entry : entries) names.push_back(std::move(entry.name));
+    return names;
 }
 
 AddressField readAddressField(std::string_view text) {
