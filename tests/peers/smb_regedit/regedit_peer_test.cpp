@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QListWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,12 +17,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <iostream>
 
 #include "gui_harness.h"
 #include "peer_tools.h"
 #include "platform/error_text.h"
 #include "platform/registry.h"
 #include "regedit/dialog_bdr.h"
+#include "regedit/dialog_sel_ordi_bdr.h"
+#include "regedit/network_reader.h"
 #include "regedit/reg_messages.h"
 #include "smb_engine/engine_peers.h"
 
@@ -192,6 +198,47 @@ TEST_F(RegeditPeers, HiveSaveIsRefusedTextExportWorks) {
     EXPECT_EQ(RegMessages::asked()[1].text, "1 keys and 1 values imported.");
     const ToolResult value = netRpc(*env_, peer(), {"registry", "getvalue", "HKLM\\SOFTWARE\\CalimorRegedit\\Added", "Path"});
     EXPECT_NE(value.out.find("C:\\x"), std::string::npos) << value.out << value.err;
+}
+
+// The computer list of the search and replace windows over the SMB backend. The peers run no
+// browser service: the domains are asked of the network, Samba serves no browse list (the
+// error is printed), and the drop-down stays empty without a message. The peers are then
+// chosen by the range of their addresses, and OK gives them.
+TEST(ComputerListPeers, WithoutABrowseListThePeersAreChosenByTheirAddresses) {
+    const PeersEnv env = PeersEnv::load();
+    ASSERT_GE(env.peers.size(), 3u);
+    RegMessages::reset();
+    auto platform = makePeersPlatform(env);
+    std::vector<ServerInfo101> entries;
+    const int rc = platform->network().serverEnum(101, sv::DomainEnum, {}, &entries);
+    std::cout << "domains of the browse list: " << rc << " " << systemErrorText(rc) << ", " << entries.size()
+              << " entries\n";
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Config")));
+    regedit::CDialogSelOrdiBdr dialog(*platform, folder.path(), QString());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(harness::waitFor([&] { return dialog.pendingReadings() == 0; }, 60000));
+    auto* domains = dialog.findChild<QComboBox*>(QStringLiteral("combo1007"));
+    if (rc != err::Success && rc != err::MoreData) {
+        EXPECT_EQ(domains->count(), 0);
+        EXPECT_TRUE(dialog.availableComputers().isEmpty());
+    }
+    EXPECT_TRUE(RegMessages::asked().isEmpty());
+
+    QTest::mouseClick(dialog.findChild<QAbstractButton*>(QStringLiteral("radio1022")), Qt::LeftButton,
+                      Qt::NoModifier, QPoint(8, 8));
+    type(&dialog, "address1171", QString::fromStdString(env.peers.front().address));
+    type(&dialog, "address1172", QString::fromStdString(env.peers.back().address));
+    harness::clickButton(&dialog, QStringLiteral("button1009"));
+    ASSERT_TRUE(harness::waitFor([&] { return !dialog.filling(); }));
+    harness::clickButton(&dialog, QStringLiteral("button1"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    QStringList addresses;
+    for (const Peer& peer : env.peers) addresses << QString::fromStdString(peer.address);
+    EXPECT_EQ(dialog.computerList(), addresses.join(QLatin1Char(',')));
+    EXPECT_TRUE(harness::waitFor([] { return regedit::NetworkReader::running() == 0; }, 60000));
 }
 
 }  // namespace
