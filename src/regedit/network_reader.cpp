@@ -1,5 +1,7 @@
 #include "regedit/network_reader.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -26,6 +28,17 @@ NetworkReader::~NetworkReader() {
 }
 
 int NetworkReader::running() { return g_running.load(); }
+
+void NetworkReader::waitForAll() {
+    if (running() == 0) return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (running() == 0) loop.quit();
+    });
+    poll.start(20);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 void NetworkReader::read(Work work) {
     ++pending_;

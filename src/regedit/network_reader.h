@@ -30,6 +30,9 @@ public:
     int pending() const { return pending_; }
     // Threads of every reader still running, those of readers gone included.
     static int running();
+    // Waits, the window's thread painting but taking no input, until no reading runs: the
+    // network the readings use may then go.
+    static void waitForAll();
 
 signals:
     // No reading is under way any more; sent just before the last reply runs.

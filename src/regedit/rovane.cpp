@@ -1,9 +1,12 @@
 // The library's two C entry points.
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QString>
 
 #include "platform/platform.h"
 #include "regedit/dialog_bdr.h"
+#include "regedit/network_reader.h"
 #include "regedit/reg_messages.h"
 #include "regedit/rovane_exports.h"
 #include "regedit/rovane_strings.h"
@@ -31,4 +34,11 @@ extern "C" __attribute__((visibility("default"))) void ERegistry(const char* com
     CDialogBdr editor(*g_platform, QString::fromUtf8(computer ? computer : ""),
                       QString::fromUtf8(keyPath ? keyPath : ""), g_appFolder, parent);
     editor.exec();
+    // A computer list dialog closed while a domain was still read leaves its reading running:
+    // it ends before the network handed by the program can go.
+    if (NetworkReader::running() > 0) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        NetworkReader::waitForAll();
+        QGuiApplication::restoreOverrideCursor();
+    }
 }
