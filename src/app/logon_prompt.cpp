@@ -30,7 +30,7 @@ void wipeQString(QString& text) {
 
 class LogonDialog : public QDialog {
 public:
-    LogonDialog(QWidget* parent, const QString& computer, const QString& user, const QString& domain)
+    LogonDialog(QWidget* parent, const QString& computer, const QString& user, const QString& domain, bool lastRefused)
         : QDialog(parent) {
         setObjectName("logonDialog");
         setWindowTitle(tr("Connect to the network"));
@@ -41,6 +41,12 @@ public:
         auto* intro = new QLabel(need + '\n' + tr("It is used for every computer of this run and is not saved."), this);
         intro->setWordWrap(true);
         layout->addWidget(intro);
+        if (lastRefused) {
+            auto* refused = new QLabel(tr("The last account given was refused: unknown user name or bad password."), this);
+            refused->setObjectName("refused");
+            refused->setWordWrap(true);
+            layout->addWidget(refused);
+        }
         auto* form = new QFormLayout;
         user_ = new QLineEdit(user, this);
         user_->setObjectName("user");
@@ -95,7 +101,7 @@ private:
 struct LogonPrompt::Question {
     // A password that was never handed over (the asker stopped waiting) is wiped with it.
     ~Question() { platform::wipeString(password); }
-    std::string computer;
+    Request request;
     bool done = false;
     bool accepted = false;
     std::string user;
@@ -111,10 +117,10 @@ void LogonPrompt::showQuestion(Question& question) {
         std::lock_guard lock(mutex_);
         if (cancelled_) return;
         user = lastUser_;
-        domain = lastDomain_;
+        domain = lastUser_.empty() ? question.request.domain : lastDomain_;
     }
-    LogonDialog dialog(dialogParent_, QString::fromStdString(question.computer), QString::fromStdString(user),
-                       QString::fromStdString(domain));
+    LogonDialog dialog(dialogParent_, QString::fromStdString(question.request.computer), QString::fromStdString(user),
+                       QString::fromStdString(domain), question.request.lastRefused);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     std::lock_guard lock(mutex_);
     if (accepted && !cancelled_) {
@@ -127,9 +133,9 @@ void LogonPrompt::showQuestion(Question& question) {
     }
 }
 
-bool LogonPrompt::ask(const std::string& computer, std::string* user, std::string* domain, std::string* password) {
+bool LogonPrompt::ask(const Request& request, std::string* user, std::string* domain, std::string* password) {
     auto question = std::make_shared<Question>();
-    question->computer = computer;
+    question->request = request;
     if (QThread::currentThread() == thread()) {
         showQuestion(*question);
     } else {

@@ -18,9 +18,19 @@ class LogonPrompt : public QObject {
 public:
     explicit LogonPrompt(QWidget* dialogParent = nullptr);
 
+    // What the dialog says and offers.
+    struct Request {
+        std::string computer;      // the computer that wants an account; empty for the network
+        std::string domain;        // offered until an account is given in this run
+        bool lastRefused = false;  // a computer refused the last account given
+    };
+
     // From any thread: true with the account when the administrator gave one, false when they
     // cancelled or the prompt was cancelled (at the end of the run).
-    bool ask(const std::string& computer, std::string* user, std::string* domain, std::string* password);
+    bool ask(const Request& request, std::string* user, std::string* domain, std::string* password);
+    bool ask(const std::string& computer, std::string* user, std::string* domain, std::string* password) {
+        return ask(Request{computer, {}, false}, user, domain, password);
+    }
 
     // Every question waiting or to come answers false at once (the program is closing).
     void cancelAll();

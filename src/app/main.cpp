@@ -8,11 +8,13 @@
 #include "app/update_wiring.h"
 #include "app/program_values.h"
 #include "platform/curl/curl_ftp.h"
+#include "platform/interface_thread.h"
 #include "platform/platform.h"
 #include "workspace/messages.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    calimor::platform::markInterfaceThread();
     calimor::ProgramValues values =
         calimor::establishProgramValues(QCoreApplication::applicationDirPath().toStdString(), {});
     calimor::copyCatalogIntoConfig(values);
@@ -22,8 +24,10 @@ int main(int argc, char** argv) {
     calimor::LogonPrompt logon;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&logon] { logon.cancelAll(); });
     calimor::NetworkChoice network = calimor::openNetwork(
-        values, [&logon](const std::string& computer, calimor::platform::smb::Credentials* account) {
-            return logon.ask(computer, &account->user, &account->domain, &account->password);
+        values, [&logon](const calimor::platform::smb::LogonQuestion& question,
+                         calimor::platform::smb::Credentials* account) {
+            return logon.ask({question.computer, question.domain, question.lastRefused}, &account->user,
+                             &account->domain, &account->password);
         });
     if (!network.platform) {
         calimor::Messages::error(nullptr, QString::fromStdString(network.error));

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/interface_thread.h"
 #include "platform/win32_types.h"
 
 namespace calimor::platform::lab {
@@ -144,6 +145,7 @@ bool Lab::findComputer(Connection& c, std::string_view nameOrAddress, ComputerRe
 }
 
 int Lab::reach(const ComputerRecord& computer) const {
+    noteNetworkCall("lab: reaching a computer");
     const int timeout = db_->timeoutMs();
     const int wait = std::min(std::max(computer.latencyMs, 0), timeout);
     if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));

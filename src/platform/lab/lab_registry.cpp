@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "platform/interface_thread.h"
 #include "platform/lab/hive_file.h"
 #include "platform/wide_text.h"
 
@@ -165,6 +166,7 @@ int LabRegistry::enter(Connection& c, HKey key, OpenKey* out) const {
     if (out->latencyMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(out->latencyMs, lab_->db().timeoutMs())));
     if (out->remote) {
+        noteNetworkCall("lab: a remote registry key");
         // A computer switched off, or whose service stopped, since the connection was made.
         auto s = c.prepare("SELECT reachable, remote_registry FROM computers WHERE id=?");
         s.bind(1, out->computerId);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/interface_thread.h"
 #include "platform/names.h"
 #include "platform/win32_types.h"
 #include "platform/wipe.h"
@@ -624,6 +625,7 @@ LdapDirectory::LdapDirectory(LdapCredentialsProvider credentials, LdapSettings s
     : credentials_(std::move(credentials)), settings_(std::move(settings)) {}
 
 int LdapDirectory::open(std::string_view path, std::unique_ptr<DirectorySearchSession>* session) {
+    noteNetworkCall("smb: the directory");
     if (!session) return err::InvalidParameter;
     session->reset();
     LdapPath parsed;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <vector>
 
+#include "platform/interface_thread.h"
 #include "platform/names.h"
 #include "platform/win32_types.h"
 
@@ -168,6 +169,7 @@ std::shared_ptr<ComputerSession> SessionPool::session(std::string_view computer,
     auto pending = std::make_shared<Pending>();
     pending_.emplace(key, pending);
     lock.unlock();
+    noteNetworkCall("smb: reaching a new computer");
     int rc = probeSmbPort(host, settings_.port, settings_.connectTimeoutMs);
     if (rc < 0) rc = 0;  // not resolvable here: libsmbclient's own name lookup decides
     lock.lock();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/interface_thread.h"
 #include "platform/smb/smb_session.h"
 #include "platform/win32_types.h"
 
@@ -11,6 +12,7 @@ SmbBrowser::SmbBrowser(const SmbSettings& settings, std::shared_ptr<CredentialSt
     : settings_(settings), credentials_(std::move(credentials)) {}
 
 int SmbBrowser::list(const std::string& url, unsigned type, int missing, std::vector<BrowseEntry>* entries) {
+    noteNetworkCall("smb: the browse list");
     if (!entries) return err::InvalidParameter;
     entries->clear();
     CredentialStore::Use use(*credentials_);

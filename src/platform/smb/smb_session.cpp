@@ -1,5 +1,6 @@
 #include "platform/smb/smb_session.h"
 
+#include "platform/interface_thread.h"
 #include "platform/smb/smb_errors.h"
 #include "platform/smb/smb_pipe.h"
 #include "platform/win32_types.h"
@@ -14,7 +15,11 @@ std::int64_t nowTicks() { return std::chrono::steady_clock::now().time_since_epo
 // its call: the worker's own time-outs end it before this, unless the library hangs.
 int requestDeadlineMs(const SmbSettings& settings) { return settings.callTimeoutMs + settings.connectTimeoutMs; }
 
+std::atomic<std::uint64_t> allRequests{0};
+
 }  // namespace
+
+std::uint64_t workerRequestsSent() { return allRequests.load(); }
 
 std::unique_ptr<WorkerProcess> startLoggedOnWorker(const SmbSettings& settings, const std::string& host,
                                                    const Logon& logon, int* error) {
@@ -115,6 +120,7 @@ int ComputerSession::attempt(const std::function<int()>& call) {
 }
 
 int ComputerSession::withWorker(const std::function<int()>& call) {
+    noteNetworkCall("smb: a computer's session");
     CredentialStore::Use use(*credentials_);
     std::lock_guard lock(mutex_);
     int rc = attempt(call);
@@ -133,6 +139,7 @@ int ComputerSession::withWorker(const std::function<int()>& call) {
 int ComputerSession::ask(const worker::FrameWriter& request, WorkerAnswer* answer) {
     if (!worker_ || !worker_->alive()) return err::RpcCallFailed;
     ++requests_;
+    ++allRequests;
     const int rc = worker_->call(request.data(), requestDeadlineMs(settings_), answer);
     if (rc != 0) {
         // Hung (and ended) or dead: this computer answers at once for a while.

@@ -39,6 +39,9 @@ int probeSmbPort(const std::string& host, std::uint16_t port, int timeoutMs);
 std::unique_ptr<WorkerProcess> startLoggedOnWorker(const SmbSettings& settings, const std::string& host,
                                                    const Logon& logon, int* error);
 
+// Requests sent to workers by every session of this process so far (figures of benchmarks).
+std::uint64_t workerRequestsSent();
+
 class ComputerSession {
 public:
     // `host` as the computer is reached (name or address, no backslashes).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -77,6 +78,44 @@ TEST(LogonPrompt, AWorkerGetsTheAccountTypedOnTheInterfaceThread) {
     worker.join();
     EXPECT_FALSE(again.given);
     EXPECT_TRUE(again.password.empty());
+}
+
+// The domain the program works in is offered until an account is given (then that account's
+// domain is); a question that follows a refused account says so, and only such a question.
+TEST(LogonPrompt, OffersTheProgramsDomainAndSaysWhenTheLastAccountWasRefused) {
+    LogonPrompt prompt;
+    const struct {
+        bool lastRefused;
+        const char* offeredDomain;
+        const char* typedDomain;  // typed over the offered one, or null
+    } rounds[] = {{false, "CALLAB", nullptr}, {true, "CALLAB", "OTHER"}, {false, "OTHER", nullptr}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.offeredDomain + std::string(round.lastRefused ? " refused" : ""));
+        Answer answer;
+        whenDialogShows([&](QWidget* dialog) {
+            auto* domain = dialog->findChild<QLineEdit*>("domain");
+            EXPECT_EQ(domain->text(), round.offeredDomain);
+            auto* refused = dialog->findChild<QLabel*>("refused");
+            EXPECT_EQ(refused != nullptr && refused->isVisible(), round.lastRefused);
+            auto* user = dialog->findChild<QLineEdit*>("user");
+            if (user->text().isEmpty()) QTest::keyClicks(user, "admin");
+            if (round.typedDomain) {
+                domain->selectAll();
+                QTest::keyClicks(domain, round.typedDomain);
+            }
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("password"), "pw");
+            EXPECT_TRUE(harness::clickButton(dialog, "ok"));
+        });
+        std::thread worker([&] {
+            answer.given = prompt.ask(LogonPrompt::Request{"PC7", "CALLAB", round.lastRefused}, &answer.user,
+                                      &answer.domain, &answer.password);
+            answer.finished = true;
+        });
+        waitFor(answer.finished);
+        worker.join();
+        EXPECT_TRUE(answer.given);
+        EXPECT_EQ(answer.domain, round.typedDomain ? round.typedDomain : round.offeredDomain);
+    }
 }
 
 // What the password field held is overwritten where it lies once the dialog is answered,
