@@ -4,7 +4,7 @@
 // start; the backends note each call that reaches a computer over the network (or, in the lab,
 // a computer other than this one). A call noted on the named thread is counted and reported
 // once per place on standard error, so that a window that reads the network on its own thread
-// shows up in its tests (the GUI tests fail on it) and in a run.
+// shows up in a run and in the tests that count such calls.
 
 #include <cstdint>
 

@@ -18,6 +18,7 @@
 #include "gui_harness.h"
 #include "latency_relay.h"
 #include "network/sel_ordi.h"
+#include "platform/interface_thread.h"
 #include "platform/smb/smb_platform.h"
 #include "platform/win32_types.h"
 #include "workspace/file_dialogs.h"
@@ -81,6 +82,7 @@ TEST(SilentServer, TheComputerSelectionAnswersWhileASilentServerIsCalled) {
         return harness::waitFor([&] { return ticks >= from + 3; }, 5000);
     };
 
+    const std::uint64_t networkCallsBefore = platform::interfaceThreadNetworkCalls();
     {
         CSelOrdi dialog(*platform, jobs, configFolder, QString(), QString(), QString());
         dialog.show();
@@ -98,9 +100,10 @@ TEST(SilentServer, TheComputerSelectionAnswersWhileASilentServerIsCalled) {
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_TRUE(ticksGo());
-        // All of it while the server was still being waited for.
+        // All of it while the server was still being waited for, and none of the dialog's
+        // readings on this thread.
         EXPECT_TRUE(calling.load());
-        EXPECT_EQ(silent->connections(), 1u);
+        EXPECT_EQ(platform::interfaceThreadNetworkCalls(), networkCallsBefore);
     }
 
     // The server goes away: the call ends with an error, never as a success.
