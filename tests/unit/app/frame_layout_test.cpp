@@ -110,7 +110,9 @@ TEST_F(FrameLayout, AHiddenMenuBarComesBackFromTheBarsMenuAndWithF10) {
     // Hidden again, F10 brings it back.
     frame->command(cmd::MenuBar)->trigger();
     ASSERT_TRUE(bar->isHidden());
+    // F10 is a shortcut of the window: it answers once the window is the active one.
     frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     QTest::keyClick(frame.get(), Qt::Key_F10);
     EXPECT_FALSE(bar->isHidden());
     frame->close();
