@@ -51,4 +51,10 @@ QString ComputerListBox::browsedComputer() const {
     return count() == 0 ? currentText() : (currentIndex() >= 0 ? itemText(currentIndex()) : currentText());
 }
 
+void ComputerListBox::choose(const Chooser& chooser, QWidget* owner) {
+    if (!chooser) return;
+    QString names = joinedNames();
+    if (chooser(owner, names)) setJoinedNames(names);
+}
+
 }  // namespace calimor::regedit

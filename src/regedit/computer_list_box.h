@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QStringList>
+#include <functional>
 
 namespace calimor::regedit {
 
@@ -28,6 +29,12 @@ public:
     // The computer the key browser opens: the selected entry, or the edit's text when the list
     // is empty.
     QString browsedComputer() const;
+
+    // The computer selection of the windows' Select button: given the names joined with ","
+    // and the window, it answers the chosen names the same way, or false when cancelled.
+    using Chooser = std::function<bool(QWidget* owner, QString& names)>;
+    // Runs the chooser on the list and, on OK, fills the list again from its answer.
+    void choose(const Chooser& chooser, QWidget* owner);
 };
 
 }  // namespace calimor::regedit

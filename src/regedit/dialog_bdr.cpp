@@ -17,6 +17,7 @@
 #include "regedit/dialog_cle_bdr.h"
 #include "regedit/dialog_recherche_bdr.h"
 #include "regedit/dialog_remplace_bdr.h"
+#include "regedit/dialog_sel_ordi_bdr.h"
 #include "regedit/dialog_valeur_bdr.h"
 #include "regedit/log_bdr.h"
 #include "regedit/reg_messages.h"
@@ -52,6 +53,7 @@ CDialogBdr::CDialogBdr(platform::Platform& platform, const QString& computer, co
     computerName_ = computer.isEmpty() ? QStringLiteral("LOCAL") : computer;
     hostName_ = platform.host().computerName();
     appFolder_ = appFolder;
+    platform_ = &platform;
     session_ = std::make_unique<RegistrySession>(platform.registry(), local ? std::string() : name, local);
     worker_ = std::make_unique<RegistryWorker>();
     log_ = std::make_unique<CLogBdr>(appFolder);
@@ -447,11 +449,21 @@ void CDialogBdr::deleteItem() {
     log_->append({computerName_, keyColumn, valueName, {}, rstr::Delete, {}, {}, rstr::Success});
 }
 
+ComputerListBox::Chooser CDialogBdr::computerChooser() {
+    return [this](QWidget* owner, QString& names) {
+        CDialogSelOrdiBdr selection(*platform_, appFolder_, names, owner);
+        if (selection.exec() != QDialog::Accepted) return false;
+        names = selection.computerList();
+        return true;
+    };
+}
+
 void CDialogBdr::openSearch() {
     QTreeWidgetItem* key = currentKey();
     const QString path = key ? keyPathOf(key) : QString();
     CDialogRechercheBdr search(session_->registry(), hostName_, context_, computerName_, path,
                                appFolder_, this);
+    search.setComputerChooser(computerChooser());
     search.exec();
 }
 
@@ -459,6 +471,7 @@ void CDialogBdr::openReplace() {
     QTreeWidgetItem* key = currentKey();
     CDialogRemplaceBdr window(session_->registry(), hostName_, appFolder_, computerName_,
                               key ? keyPathOf(key) : QString(), this);
+    window.setComputerChooser(computerChooser());
     window.exec();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "regedit/computer_list_box.h"
 #include "regedit/editor_context.h"
 
 class QAction;
@@ -73,6 +74,8 @@ private:
     void readInto(QTreeWidgetItem* item);
     void selectionChanged();
     QTreeWidgetItem* currentKey();
+    // The computer selection of the search and replace windows' Select button.
+    ComputerListBox::Chooser computerChooser();
 
     void refresh();
     void rereadIfExpanded(QTreeWidgetItem* key);
@@ -99,6 +102,7 @@ private:
     QString computerName_;  // "LOCAL" for the local computer
     std::string hostName_;  // the computer the editor runs on
     QString appFolder_;
+    platform::Platform* platform_ = nullptr;
     QString prefix_;
     QTreeWidget* tree_ = nullptr;
     QMenu* contextMenu_ = nullptr;

@@ -110,8 +110,7 @@ CDialogRechercheBdr::CDialogRechercheBdr(platform::Registry& registry, std::stri
     computers_->setObjectName(QStringLiteral("computerList"));
     computers_->lineEdit()->setObjectName(QStringLiteral("computerEdit"));
     select_ = button(1101, "selectButton");
-    // The computer selection dialog is not part of the editor yet.
-    select_->setEnabled(false);
+    select_->setEnabled(false);  // until a computer selection is given
     searchIn_ = new QLineEdit(keyPath);
     searchIn_->setObjectName(QStringLiteral("searchIn"));
     searchIn_->setMaxLength(kPathLimit);
@@ -194,6 +193,7 @@ CDialogRechercheBdr::CDialogRechercheBdr(platform::Registry& registry, std::stri
     connect(search_, &QPushButton::clicked, this, &CDialogRechercheBdr::searchPressed);
     connect(cancel_, &QPushButton::clicked, this, &CDialogRechercheBdr::reject);
     connect(browse_, &QToolButton::clicked, this, &CDialogRechercheBdr::browseKey);
+    connect(select_, &QPushButton::clicked, this, [this] { computers_->choose(chooser_, this); });
     connect(modify_, &QPushButton::clicked, this, &CDialogRechercheBdr::modify);
     connect(save_, &QPushButton::clicked, this, &CDialogRechercheBdr::save);
     connect(list_, &QTreeView::doubleClicked, this, &CDialogRechercheBdr::modify);
@@ -219,6 +219,12 @@ void CDialogRechercheBdr::setControlsEnabled(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{computers_, searchIn_, browse_, text_, keys_, values_, data_,
                                                       matchCase_, wholeWord_, cancel_, list_, modify_, save_})
         w->setEnabled(enabled);
+    select_->setEnabled(enabled && chooser_);
+}
+
+void CDialogRechercheBdr::setComputerChooser(ComputerListBox::Chooser chooser) {
+    chooser_ = std::move(chooser);
+    select_->setEnabled(!running_ && chooser_);
 }
 
 void CDialogRechercheBdr::searchPressed() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "regedit/computer_list_box.h"
 #include "regedit/editor_context.h"
 
 class QCheckBox;
@@ -19,7 +20,6 @@ class Registry;
 
 namespace calimor::regedit {
 
-class ComputerListBox;
 class RegistryWalk;
 class RegistryWorker;
 class SortHeader;
@@ -45,6 +45,9 @@ public:
 
     // The file the Save button proposes for a date: "<appFolder>/Files/search_<y><m><d>.csv".
     static QString proposedFileName(const QString& appFolder, const QDate& utcDate);
+
+    // The computer selection opened by Select; without it the button stays disabled.
+    void setComputerChooser(ComputerListBox::Chooser chooser);
 
     void reject() override;
 
@@ -72,6 +75,7 @@ private:
 
     ComputerListBox* computers_;
     QPushButton* select_;
+    ComputerListBox::Chooser chooser_;
     QLineEdit* searchIn_;
     QToolButton* browse_;
     QLineEdit* text_;

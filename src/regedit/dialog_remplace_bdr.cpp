@@ -188,8 +188,7 @@ void CDialogRemplaceBdr::setRunning(bool running) {
                                                       wholeWord_, matchCase_, confirm_, cancelButton_, results_})
         w->setEnabled(!running);
     browseButton_->setEnabled(!running);
-    // The computer selection is not part of this window yet.
-    selectButton_->setEnabled(false);
+    selectButton_->setEnabled(!running && chooser_);
     if (running)
         modifyButton_->setEnabled(false);
     else
@@ -293,7 +292,12 @@ void CDialogRemplaceBdr::modify() {
     dialog.run();
 }
 
-void CDialogRemplaceBdr::selectComputers() {}
+void CDialogRemplaceBdr::selectComputers() { computers_->choose(chooser_, this); }
+
+void CDialogRemplaceBdr::setComputerChooser(ComputerListBox::Chooser chooser) {
+    chooser_ = std::move(chooser);
+    selectButton_->setEnabled(!running_ && chooser_);
+}
 
 void CDialogRemplaceBdr::browseKey() {
     const QString computer = computers_->browsedComputer();

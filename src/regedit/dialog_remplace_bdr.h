@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "regedit/computer_list_box.h"
 #include "regedit/editor_context.h"
 #include "regedit/key_replacer.h"
 
@@ -20,7 +21,6 @@ class Registry;
 
 namespace calimor::regedit {
 
-class ComputerListBox;
 class RegistryWalk;
 class ReplaceJournal;
 class SharedLog;
@@ -44,6 +44,9 @@ public:
     bool walking() const;
     // The journal file of the name changes.
     QString journalPath() const;
+
+    // The computer selection opened by Select; without it the button stays disabled.
+    void setComputerChooser(ComputerListBox::Chooser chooser);
 
     void reject() override;
 
@@ -78,6 +81,7 @@ private:
 
     ComputerListBox* computers_;
     QPushButton* selectButton_;
+    ComputerListBox::Chooser chooser_;
     QLineEdit* searchIn_;
     QToolButton* browseButton_;
     QLineEdit* find_;

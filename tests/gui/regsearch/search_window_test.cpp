@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -317,6 +318,41 @@ TEST(SearchWindow, TheEditorsSearchCommandOpensItOnTheCurrentKey) {
     QTest::keyClick(editor->tree(), Qt::Key_F3);
     EXPECT_EQ(computer, "PC1");
     EXPECT_EQ(path, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ed");
+}
+
+// Select opens the computer selection with the window's list; a computer added there and OK
+// fill the list again, in list order; Cancel leaves it as it was.
+TEST(SearchWindow, SelectChoosesTheComputersOfTheList) {
+    SearchFixture s;
+    s.f.set("PC1", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ed", "v", reg::Sz, std::string("a\0", 2));
+    auto editor = s.f.open("PC1", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ed");
+    QStringList offered, afterOk, afterCancel;
+    onNextDialog([&](QWidget* window) {
+        auto* list = window->findChild<QComboBox*>("computerList");
+        auto* select = window->findChild<QPushButton*>("selectButton");
+        EXPECT_TRUE(select->isEnabled());
+        onNextDialog([&](QWidget* selection) {
+            auto* selected = selection->findChild<QListWidget*>("list1006");
+            for (int i = 0; selected && i < selected->count(); ++i) offered << selected->item(i)->text();
+            typeInto(selection, "edit1005", "pc7");
+            harness::clickButton(selection, "button1009");
+            harness::clickButton(selection, "button1");
+        });
+        harness::clickButton(window, "selectButton");
+        for (int i = 0; i < list->count(); ++i) afterOk << list->itemText(i);
+        onNextDialog([&](QWidget* selection) {
+            typeInto(selection, "edit1005", "pc9");
+            harness::clickButton(selection, "button1009");
+            harness::clickButton(selection, "button2");
+        });
+        harness::clickButton(window, "selectButton");
+        for (int i = 0; i < list->count(); ++i) afterCancel << list->itemText(i);
+        harness::clickButton(window, "cancelButton");
+    });
+    QTest::keyClick(editor->tree(), Qt::Key_F3);
+    EXPECT_EQ(offered, QStringList{"PC1"});
+    EXPECT_EQ(afterOk, (QStringList{"PC1", "PC7"}));
+    EXPECT_EQ(afterCancel, (QStringList{"PC1", "PC7"}));
 }
 
 }  // namespace
