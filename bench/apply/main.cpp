@@ -4,8 +4,10 @@
 // user of 200 lab computers (their users resolved by logged-users jobs first), through the
 // program's job queue. Then the same work with a dispatcher that starts at most one job per
 // 30 ms tick. Prints, for each dispatcher and for each part of the work and the whole, lines
-// per second, the median and 99th-percentile time of a line and the peak of running jobs; its
-// last line is the ratio of the tick dispatcher's time to ours.
+// per second, the median and 99th-percentile time of a line, the peak of running jobs, and the
+// connections made to computers and calls on their registry keys per line (for the logged
+// users, those of the lines after the logged-users jobs); its last line is the ratio of the
+// tick dispatcher's time to ours.
 //
 // Every lab computer answers after `latency-ms` (default 20) on each connection.
 
@@ -140,7 +142,12 @@ struct PhaseResult {
     std::size_t succeeded = 0;
     double medianMs = 0, p99Ms = 0;
     int peak = 0;
+    platform::lab::Lab::Traffic traffic;  // of the lines
 };
+
+platform::lab::Lab::Traffic operator-(const platform::lab::Lab::Traffic& a, const platform::lab::Lab::Traffic& b) {
+    return {a.connections - b.connections, a.keyCalls - b.keyCalls};
+}
 
 struct RunResult {
     PhaseResult machineWide;  // one line per computer, for all users
@@ -150,7 +157,7 @@ struct RunResult {
 
 // Runs the whole work with a queue-like dispatcher (enqueue, waitIdle).
 template <class Dispatcher>
-RunResult run(const Engine& engine, const Work& work, const char* wanted) {
+RunResult run(const Engine& engine, const platform::lab::Lab& lab, const Work& work, const char* wanted) {
     Measure machineMeasure, userMeasure;
     std::atomic<Measure*> measure{&machineMeasure};
     auto runner = [&](const JobPtr& job) {
@@ -186,11 +193,13 @@ RunResult run(const Engine& engine, const Work& work, const char* wanted) {
     RunResult r;
 
     const auto machineStart = Clock::now();
+    auto traffic = lab.traffic();
     std::vector<std::pair<std::string, std::string>> machineTargets;
     for (const auto& c : work.machineComputers) machineTargets.emplace_back(c, "203");
     applyAll(work.machineAction->id, machineTargets);
     queue.waitIdle();
     finish(r.machineWide, machineMeasure, machineStart);
+    r.machineWide.traffic = lab.traffic() - traffic;
     lines.clear();
 
     measure = &userMeasure;
@@ -215,9 +224,11 @@ RunResult run(const Engine& engine, const Work& work, const char* wanted) {
             s = e + 1;
         }
     }
+    traffic = lab.traffic();
     applyAll(work.userAction->id, userTargets);
     queue.waitIdle();
     finish(r.loggedUsers, userMeasure, userStart);
+    r.loggedUsers.traffic = lab.traffic() - traffic;
 
     r.total.seconds = r.machineWide.seconds + r.loggedUsers.seconds;
     r.total.lines = r.machineWide.lines + r.loggedUsers.lines;
@@ -227,6 +238,8 @@ RunResult run(const Engine& engine, const Work& work, const char* wanted) {
     r.total.medianMs = percentile(all, 0.5);
     r.total.p99Ms = percentile(all, 0.99);
     r.total.peak = std::max(machineMeasure.peak, userMeasure.peak);
+    r.total.traffic = {r.machineWide.traffic.connections + r.loggedUsers.traffic.connections,
+                       r.machineWide.traffic.keyCalls + r.loggedUsers.traffic.keyCalls};
     return r;
 }
 
@@ -239,10 +252,11 @@ struct QueueDispatcher {
 };
 
 void print(const char* name, const char* part, const PhaseResult& r) {
+    const double lines = r.lines ? double(r.lines) : 1.0;
     std::printf("%s, %s: %zu lines (%zu succeeded) in %.2f s, %.1f lines/s, line median %.1f ms, p99 %.1f ms, "
-                "peak running jobs %d\n",
+                "peak running jobs %d, per line %.2f connections and %.2f key calls\n",
                 name, part, r.lines, r.succeeded, r.seconds, double(r.lines) / r.seconds, r.medianMs, r.p99Ms,
-                r.peak);
+                r.peak, double(r.traffic.connections) / lines, double(r.traffic.keyCalls) / lines);
 }
 
 void print(const char* name, const RunResult& r) {
@@ -326,9 +340,9 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(Clock::now() - built).count(), latency, work.machineAction->id,
                 kMachineComputers, work.userAction->id, kUsersPerComputer, kUserComputers);
 
-    const RunResult ours = run<QueueDispatcher>(engine, work, "A:1");
+    const RunResult ours = run<QueueDispatcher>(engine, *lab, work, "A:1");
     print("job queue", ours);
-    const RunResult tick = run<TickDispatcher>(engine, work, "A:0");
+    const RunResult tick = run<TickDispatcher>(engine, *lab, work, "A:0");
     print("30 ms tick dispatcher", tick);
 
     actions.clear();

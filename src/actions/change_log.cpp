@@ -39,6 +39,13 @@ bool appendLogLine(const std::string& path, const ActionLine& line) {
     return appendBytes(path, formatLogLine(line));
 }
 
+bool appendLogLines(const std::string& path, const std::vector<const ActionLine*>& lines) {
+    std::string bytes;
+    for (const ActionLine* line : lines)
+        if (line) bytes += formatLogLine(*line);
+    return bytes.empty() || appendBytes(path, bytes);
+}
+
 bool writeLogFile(const std::string& path, const LineList& list) {
     std::string content;
     for (const auto& line : list) content += formatLogLine(*line);

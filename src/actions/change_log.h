@@ -17,6 +17,8 @@ std::string formatLogLine(const ActionLine& line);
 // Appends one line at the end of the file, creating it when missing, in one write so that
 // lines of several writers never mix. False when the file cannot be opened.
 bool appendLogLine(const std::string& path, const ActionLine& line);
+// Appends the lines in their order, in one write.
+bool appendLogLines(const std::string& path, const std::vector<const ActionLine*>& lines);
 
 // Replaces the file with every line of `list`, in list order.
 bool writeLogFile(const std::string& path, const LineList& list);

@@ -167,22 +167,35 @@ void Engine::applyLine(const std::shared_ptr<ActionLine>& linePtr, const std::sh
         }
     } closer{registry_, root};
 
-    // 6: the key.
+    // 6: the key, created when missing and kept open for the reading and the writing.
     if (stopped()) return;
-    if (registry_.keyExists(root, split.subKey) != 0) {
-        line.oldValue = kNotConfigured;
-        post(msg::OldValueKnown);
-    }
-    if (int rc = registry_.createKey(root, split.subKey); rc != 0) {
+    HKey key = platform::HKeyNone;
+    bool created = false;
+    if (int rc = registry_.createOpenKey(root, split.subKey, &key, &created); rc != 0) {
+        // Whether the key was there tells what was there before it could not be made.
+        if (registry_.keyExists(root, split.subKey) != 0) {
+            line.oldValue = kNotConfigured;
+            post(msg::OldValueKnown);
+        }
         fail(kNotConfigured, text::KeyCreateFailed, text::format(text::KeyCreateFailure, errorText(rc)));
         return;
+    }
+    struct KeyCloser {
+        const RegistryAccess& registry;
+        HKey key;
+        ~KeyCloser() { registry.closeKey(key); }
+    } keyCloser{registry_, key};
+    if (created) {
+        line.oldValue = kNotConfigured;
+        post(msg::OldValueKnown);
     }
     step(text::KeyCreateDone, 50);
 
     // 7: the value before the change, as it is, so that a restore can put it back exactly.
     if (stopped()) return;
     RawValue before;
-    const int readError = registry_.readValue(root, split.subKey, a.valueName, kMaxRecordedValue, &before);
+    const int readError = created ? int(platform::err::FileNotFound)
+                                  : registry_.readValueAt(key, a.valueName, kMaxRecordedValue, &before);
     if (readError == 0) {
         step(text::ValueReadDone, 80);
         line.oldValue = oldValueText(a.type, std::uint32_t(a.valueType), before, a.enableValue, a.disableValue);
@@ -211,13 +224,13 @@ void Engine::applyLine(const std::shared_ptr<ActionLine>& linePtr, const std::sh
     if (stopped()) return;
     int rc;
     if (write.deleteValue) {
-        rc = registry_.deleteValue(root, split.subKey, a.valueName);
+        rc = registry_.deleteValueAt(key, a.valueName);
         // "Not configured" is what was asked for: a value that is already absent is fine.
         if (rc == platform::err::FileNotFound) rc = 0;
     } else if (write.exact) {
-        rc = registry_.writeValue(root, split.subKey, a.valueName, write.value);
+        rc = registry_.writeValueAt(key, a.valueName, write.value);
     } else {
-        rc = registry_.writeValueText(root, split.subKey, a.valueName, std::uint32_t(a.valueType), write.text);
+        rc = registry_.writeValueTextAt(key, a.valueName, std::uint32_t(a.valueType), write.text);
     }
 
     // 10: the result; 11: the root is closed on the way out.

@@ -1,5 +1,6 @@
 #include "engine/registry_access.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/value_text.h"
@@ -29,6 +30,7 @@ constexpr struct {
 };
 
 constexpr std::uint32_t kNameBufferSize = 2048;
+constexpr std::size_t kFirstReadSize = 512;
 
 }  // namespace
 
@@ -105,13 +107,7 @@ int RegistryAccess::writeValueText(HKey root, std::string_view subKey, std::stri
     HKey key;
     int rc = registry_.openKey(root, subKey, reg::KeyAllAccess, &key);
     if (rc != 0) return rc;
-    if (type == reg::MultiSz) {
-        registry_.closeKey(key);
-        return 0;
-    }
-    const std::string bytes = valueBytes(type, text);
-    rc = registry_.setValue(key, valueName, type, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                            std::uint32_t(bytes.size()));
+    rc = writeValueTextAt(key, valueName, type, text);
     registry_.closeKey(key);
     return rc;
 }
@@ -122,26 +118,9 @@ int RegistryAccess::readValue(HKey root, std::string_view subKey, std::string_vi
     HKey key;
     int rc = registry_.openKey(root, subKey, reg::MaximumAllowed, &key);
     if (rc != 0) return rc;
-    // The size first, then the bytes; a value that grows in between is asked for again.
-    std::vector<std::uint8_t> buffer;
-    std::uint32_t type = 0, size = 0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        size = std::uint32_t(buffer.size());
-        rc = registry_.queryValue(key, valueName, &type, buffer.empty() ? nullptr : buffer.data(), &size);
-        if (rc == 0 && (size <= buffer.size() || (buffer.empty() && size == 0))) break;
-        if (rc != 0 && rc != err::MoreData) break;
-        if (size > maxSize) {
-            rc = err::MoreData;
-            break;
-        }
-        buffer.resize(size);
-        rc = err::MoreData;
-    }
+    rc = readValueAt(key, valueName, maxSize, value);
     registry_.closeKey(key);
-    if (rc != 0) return rc;
-    value->type = type;
-    value->bytes.assign(reinterpret_cast<const char*>(buffer.data()), size);
-    return 0;
+    return rc;
 }
 
 int RegistryAccess::writeValue(HKey root, std::string_view subKey, std::string_view valueName,
@@ -149,8 +128,7 @@ int RegistryAccess::writeValue(HKey root, std::string_view subKey, std::string_v
     HKey key;
     int rc = registry_.openKey(root, subKey, reg::KeyAllAccess, &key);
     if (rc != 0) return rc;
-    rc = registry_.setValue(key, valueName, value.type, reinterpret_cast<const std::uint8_t*>(value.bytes.data()),
-                            std::uint32_t(value.bytes.size()));
+    rc = writeValueAt(key, valueName, value);
     registry_.closeKey(key);
     return rc;
 }
@@ -159,9 +137,56 @@ int RegistryAccess::deleteValue(HKey root, std::string_view subKey, std::string_
     HKey key;
     int rc = registry_.openKey(root, subKey, reg::KeyAllAccess, &key);
     if (rc != 0) return rc;
-    rc = registry_.deleteValue(key, valueName);
+    rc = deleteValueAt(key, valueName);
     registry_.closeKey(key);
     return rc;
+}
+
+int RegistryAccess::createOpenKey(HKey root, std::string_view subKey, HKey* key, bool* created) const {
+    std::uint32_t disposition = 0;
+    const int rc = registry_.createKey(root, subKey, "", reg::OptionNonVolatile, reg::KeyAllAccess, key, &disposition);
+    if (created) *created = rc == 0 && disposition == reg::CreatedNewKey;
+    return rc;
+}
+
+int RegistryAccess::closeKey(HKey key) const { return registry_.closeKey(key); }
+
+int RegistryAccess::readValueAt(HKey key, std::string_view valueName, std::size_t maxSize, RawValue* value) const {
+    *value = RawValue{};
+    // A buffer that holds most values at the first call; a larger value is asked for again
+    // at its size (also when it grows in between).
+    std::vector<std::uint8_t> buffer(std::min<std::size_t>(maxSize, kFirstReadSize));
+    std::uint32_t type = 0, size = 0;
+    int rc = err::MoreData;
+    for (int attempt = 0; attempt < 4 && rc == err::MoreData; ++attempt) {
+        size = std::uint32_t(buffer.size());
+        rc = registry_.queryValue(key, valueName, &type, buffer.empty() ? nullptr : buffer.data(), &size);
+        if (rc == 0 && buffer.empty() && size > 0) rc = err::MoreData;  // only the size was given
+        if (rc != err::MoreData) break;
+        if (size > maxSize) break;
+        buffer.resize(size);
+    }
+    if (rc != 0) return rc;
+    value->type = type;
+    value->bytes.assign(reinterpret_cast<const char*>(buffer.data()), size);
+    return 0;
+}
+
+int RegistryAccess::writeValueTextAt(HKey key, std::string_view valueName, std::uint32_t type,
+                                     std::string_view text) const {
+    if (type == reg::MultiSz) return 0;
+    const std::string bytes = valueBytes(type, text);
+    return registry_.setValue(key, valueName, type, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                              std::uint32_t(bytes.size()));
+}
+
+int RegistryAccess::writeValueAt(HKey key, std::string_view valueName, const RawValue& value) const {
+    return registry_.setValue(key, valueName, value.type, reinterpret_cast<const std::uint8_t*>(value.bytes.data()),
+                              std::uint32_t(value.bytes.size()));
+}
+
+int RegistryAccess::deleteValueAt(HKey key, std::string_view valueName) const {
+    return registry_.deleteValue(key, valueName);
 }
 
 std::vector<std::string> RegistryAccess::listSubKeys(std::string_view computer, std::string_view keyPath,

@@ -79,6 +79,16 @@ public:
     // Stores the type and bytes as they are; the key is not created.
     int writeValue(HKey root, std::string_view subKey, std::string_view valueName, const RawValue& value) const;
 
+    // The same operations on a key already open, so that a line's steps on one key cost one
+    // opening. createOpenKey creates the key (non-volatile, all access) or opens it, tells
+    // which (`*created`), and leaves it open for closeKey.
+    int createOpenKey(HKey root, std::string_view subKey, HKey* key, bool* created) const;
+    int closeKey(HKey key) const;
+    int readValueAt(HKey key, std::string_view valueName, std::size_t maxSize, RawValue* value) const;
+    int writeValueTextAt(HKey key, std::string_view valueName, std::uint32_t type, std::string_view text) const;
+    int writeValueAt(HKey key, std::string_view valueName, const RawValue& value) const;
+    int deleteValueAt(HKey key, std::string_view valueName) const;
+
     // The sub-key names of a key path on a computer, in enumeration order. When the computer
     // cannot be reached, `onConnectFailure` gets the message to show (and the error code) and
     // the list is empty; a key that does not open gives an empty list.

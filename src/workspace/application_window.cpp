@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
-#include <QStandardItemModel>
 #include <algorithm>
 #include <functional>
 #include <QCoreApplication>
@@ -40,6 +39,8 @@ constexpr int kApply = 5017;
 constexpr int kRestore = 5023;
 constexpr int kDelete = 5020;
 constexpr int kClear = 5022;
+// Lines shown and started per turn of the event loop.
+constexpr std::size_t kLinesPerTurn = 400;
 
 const std::vector<int> kDefaultWidths = {0, 130, 120, 120, 90, 90, 120, 150, 150, 170, 90};
 
@@ -130,55 +131,87 @@ void CDialogAppliqOption::enableCommands() {
 
 // --- starting lines ---------------------------------------------------------------------------
 
-void CDialogAppliqOption::addRow(ActionLine& line, const ActionRecord& action) {
-    const int row = grid_->appendRow(line.number);
-    QStandardItemModel* model = grid_->cells();
-    auto cell = [model, row](int column) { return model->item(row, column); };
+void CDialogAppliqOption::fillRow(int row, ActionLine& line, const ActionRecord& action) {
     DateTimeCell date;
     date.value = QDateTime::currentDateTime();
-    cellput::dateTime(cell(ColDate), date, picture::Date);
-    cellput::text(cell(ColAction), actionTitle(context_, action), action.image);
-    cellput::text(cell(ColDescription), actionDescription(context_, action));
-    cellput::text(cell(ColOs), QString::fromStdString(action.osText));
-    cellput::text(cell(ColComputers), QString::fromStdString(line.computers));
-    cellput::text(cell(ColUser), line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
-    cellput::combo(cell(ColOldValue), CMyExtGridCellComboBox());
+    grid_->setDateTime(row, ColDate, date);
+    grid_->setPicture(row, ColDate, picture::Date);
+    grid_->setText(row, ColAction, actionTitle(context_, action), action.image);
+    grid_->setText(row, ColDescription, actionDescription(context_, action));
+    grid_->setText(row, ColOs, QString::fromStdString(action.osText));
+    grid_->setText(row, ColComputers, QString::fromStdString(line.computers));
+    grid_->setText(row, ColUser, line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
+    grid_->setCombo(row, ColOldValue, CMyExtGridCellComboBox(), false);
     const ShownValue wanted = valueShownByType(action, line.wantedValue);
-    cellput::text(cell(ColWanted), wanted.text, wanted.picture);
-    cellput::progress(cell(ColProgress), progressCell(0, text(kInProgress), false));
-    cellput::text(cell(ColResult), QString());
-    rows_[line.number] = RowRef{cell(ColId), &line};
+    grid_->setText(row, ColWanted, wanted.text, wanted.picture);
+    grid_->setProgress(row, ColProgress, progressCell(0, text(kInProgress), false));
+    grid_->setText(row, ColResult, QString());
+    rows_[line.number] = RowRef{grid_->cells()->keyOfRow(row), &line};
 }
 
 void CDialogAppliqOption::startPending() {
-    // The rows first, then the jobs: the queue starts its workers only once the window has
-    // done its part.
-    std::vector<LineList::Line> started;
     for (const LineList::Line& line : lines_) {
         if (line->pending == 0) continue;
         const ActionRecord* action = context_.actions ? context_.actions->find(line->actionId) : nullptr;
         if (!action) continue;  // stays pending, no row
-        if (started.empty()) grid_->setUpdatesEnabled(false);
-        line->running = 1;
-        addRow(*line, *action);
         line->pending = 0;
-        started.push_back(line);
+        line->running = 1;
+        toShow_.emplace_back(line, action);
+        ++running_;
     }
-    if (started.empty()) return;
-    grid_->setUpdatesEnabled(true);
-    grid_->viewport()->update();
+    showNextLines();
+}
+
+void CDialogAppliqOption::showNextLines() {
+    showQueued_ = false;
+    if (toShow_.empty()) return;
+    const std::size_t count = std::min<std::size_t>(toShow_.size(), kLinesPerTurn);
+    // The rows first, in one insertion, then the jobs: the queue starts its workers only once
+    // the window has done its part.
+    std::vector<int> numbers;
+    numbers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) numbers.push_back(toShow_[i].first->number);
+    GridModel* model = grid_->cells();
+    model->beginBatch();
+    const int first = grid_->appendRows(numbers);
+    for (std::size_t i = 0; i < count; ++i) fillRow(first + int(i), *toShow_[i].first, *toShow_[i].second);
+    model->endBatch();
     enableCommands();
-    for (const LineList::Line& line : started) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const LineList::Line line = toShow_.front().first;
+        toShow_.pop_front();
         engine::Job job;
         job.type = engine::JobApplyLine;
         job.lineKey = line->number;
         job.line = line;
         job.window = sink_;
-        if (queue_.enqueue(job)) ++running_;  // none when the queue is shutting down
+        if (!queue_.enqueue(job)) {
+            // The queue is shutting down: the line is not run.
+            line->running = 0;
+            if (running_ > 0) --running_;
+        }
+    }
+    if (!toShow_.empty() && !showQueued_) {
+        showQueued_ = true;
+        QMetaObject::invokeMethod(this, &CDialogAppliqOption::showNextLines, Qt::QueuedConnection);
     }
 }
 
+void CDialogAppliqOption::finishShowing(bool start) {
+    if (start) {
+        while (!toShow_.empty()) showNextLines();
+        return;
+    }
+    for (const auto& [line, action] : toShow_) {
+        line->running = 0;
+        if (running_ > 0) --running_;
+    }
+    toShow_.clear();
+}
+
 int CDialogAppliqOption::stopWaitingLines() {
+    // Lines not shown yet get their rows and wait in the queue like the others.
+    finishShowing(true);
     const std::vector<engine::JobPtr> dropped =
         queue_.dropWaiting([sink = sink_.get()](const engine::Job& job) { return job.window.get() == sink; });
     const QString notStarted = text(str::LineNotStarted);
@@ -188,7 +221,7 @@ int CDialogAppliqOption::stopWaitingLines() {
         job->line->running = 0;
         const int row = rowOfLine(job->lineKey, job->line.get());
         if (row < 0) continue;
-        cellput::progress(grid_->cells()->item(row, ColProgress), progressCell(100, notStarted, true));
+        grid_->setProgress(row, ColProgress, progressCell(100, notStarted, true));
     }
     return int(dropped.size());
 }
@@ -260,14 +293,12 @@ void CDialogAppliqOption::take(const engine::EngineMessage& message) {
 
 int CDialogAppliqOption::rowOfLine(int number, const ActionLine* line) const {
     auto it = rows_.find(number);
-    if (it == rows_.end() || it->second.line != line || !it->second.id) return -1;
-    return it->second.id->row();
+    if (it == rows_.end() || it->second.line != line) return -1;
+    return grid_->cells()->rowOfKey(it->second.key);
 }
 
 void CDialogAppliqOption::showUpdate(int row, const RowUpdate& update, const ActionRecord* action) {
     const engine::LineSnapshot& s = update.snapshot;
-    QStandardItemModel* model = grid_->cells();
-    auto cell = [model, row](int column) { return model->item(row, column); };
     auto shown = [action](const std::string& value) {
         return action ? valueShownByType(*action, value) : ShownValue{QString::fromStdString(value), -1};
     };
@@ -280,21 +311,21 @@ void CDialogAppliqOption::showUpdate(int row, const RowUpdate& update, const Act
         CMyExtGridCellComboBox value;
         value.addItem(old.text, old.picture);
         value.setCurrentIndex(0);
-        cellput::combo(cell(ColOldValue), value);
+        grid_->setCombo(row, ColOldValue, value, false);
     }
     if (update.end == engine::msg::LineFailed) {
-        cellput::progress(cell(ColProgress), progressCell(100, QString::fromStdString(s.stepText), true));
-        cellput::text(cell(ColResult), resultText(s.result, true));
+        grid_->setProgress(row, ColProgress, progressCell(100, QString::fromStdString(s.stepText), true));
+        grid_->setText(row, ColResult, resultText(s.result, true));
         return;
     }
     if (update.end == engine::msg::LineSucceeded) {
-        cellput::progress(cell(ColProgress), progressCell(100, QString::fromStdString(s.stepText), false));
-        cellput::text(cell(ColResult), resultText(s.result, false));
+        grid_->setProgress(row, ColProgress, progressCell(100, QString::fromStdString(s.stepText), false));
+        grid_->setText(row, ColResult, resultText(s.result, false));
         return;
     }
     if (update.stepDone)
-        cellput::progress(cell(ColProgress), progressCell(s.progress, QString::fromStdString(s.stepText), false));
-    if (update.resultKnown) cellput::text(cell(ColResult), resultText(s.result, false));
+        grid_->setProgress(row, ColProgress, progressCell(s.progress, QString::fromStdString(s.stepText), false));
+    if (update.resultKnown) grid_->setText(row, ColResult, resultText(s.result, false));
 }
 
 void CDialogAppliqOption::flush() {
@@ -305,23 +336,28 @@ void CDialogAppliqOption::flush() {
     std::vector<std::shared_ptr<ActionLine>> ended;
     ended.swap(ended_);
 
+    GridModel* model = grid_->cells();
+    model->beginBatch();
     for (const BatchItem& item : batch) {
         const int row = rowOfLine(item.number, item.line.get());
         if (row < 0) continue;  // deleted or cleared meanwhile
         const ActionRecord* action = context_.actions ? context_.actions->find(item.line->actionId) : nullptr;
         showUpdate(row, item.update, action);
     }
+    model->endBatch();
     // Every line that ended is logged, also when its row was deleted while it ran: the change
     // was made on the computer all the same.
-    for (const auto& line : ended) {
-        appendToLog(*line);
-        if (running_ > 0) --running_;
-    }
+    appendToLog(ended);
+    running_ = std::max(0, running_ - int(ended.size()));
     messagesShown();
 }
 
-void CDialogAppliqOption::appendToLog(const ActionLine& line) {
-    if (!logFile_.empty()) appendLogLine(logFile_, line);
+void CDialogAppliqOption::appendToLog(const std::vector<std::shared_ptr<ActionLine>>& lines) {
+    if (logFile_.empty() || lines.empty()) return;
+    std::vector<const ActionLine*> ended;
+    ended.reserve(lines.size());
+    for (const auto& line : lines) ended.push_back(line.get());
+    appendLogLines(logFile_, ended);
 }
 
 // --- commands ---------------------------------------------------------------------------------
@@ -339,8 +375,8 @@ void CDialogAppliqOption::reapplySelected() {
             QString::fromStdString(line->users) == loggedUsers ? std::string("164") : line->users;
         lines_.append(line->actionId, line->titleId, line->descriptionId, line->computers, user, "", "",
                       line->wantedValue, lineDateNow(), 1, 0);
-        startPending();
     }
+    startPending();
 }
 
 void CDialogAppliqOption::restoreSelected() {
@@ -359,8 +395,8 @@ void CDialogAppliqOption::restoreSelected() {
         ActionLine& made = lines_.append(line->actionId, line->titleId, line->descriptionId, line->computers,
                                          line->users, "", "", oldValue, lineDateNow(), 1, 0);
         made.restore = 1;
-        startPending();
     }
+    startPending();
 }
 
 void CDialogAppliqOption::forgetRow(int number) { rows_.erase(number); }
@@ -384,6 +420,7 @@ void CDialogAppliqOption::deleteSelected() {
 }
 
 void CDialogAppliqOption::clearAll() {
+    finishShowing(false);
     lines_.clear();
     rows_.clear();
     grid_->clearRows();

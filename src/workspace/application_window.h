@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,7 +12,6 @@
 #include "engine/messages.h"
 #include "workspace/grid_owner.h"
 
-class QStandardItem;
 class QToolBar;
 
 namespace calimor {
@@ -50,7 +51,9 @@ public:
     LineList& lines() { return lines_; }
     const std::string& logFile() const { return logFile_; }
 
-    // Adds a row for every pending line whose action is known and starts it.
+    // Adds a row for every pending line whose action is known and starts it. Many lines are
+    // shown and started a few hundred at a time, one group per turn of the event loop, so
+    // that the window keeps painting; the first group before this returns.
     void startPending();
     void reapplySelected();
     void restoreSelected();
@@ -59,8 +62,8 @@ public:
 
     void contributeLayout(WorkspaceLayout& layout) const;
 
-    // Lines started and not ended yet, as this window knows them.
-    // Lines started and not ended yet (waiting in the queue or being applied).
+    // Lines started and not ended yet (still to be shown, waiting in the queue or being
+    // applied).
     int runningCount() const { return running_; }
     // The program is closing: the lines still waiting in the queue are taken out unrun (they
     // reached no computer, so they are not logged) and shown as not started. Gives their
@@ -82,9 +85,9 @@ protected:
 
 private:
     struct RowRef {
-        // The row's first cell, which is never replaced: its row follows removals without
-        // the cost of persistent indexes over thousands of rows.
-        QStandardItem* id = nullptr;
+        // The grid's key of the row, which follows removals without the cost of persistent
+        // indexes over thousands of rows.
+        std::uint64_t key = 0;
         const ActionLine* line = nullptr;
     };
     // What a batch of messages changes in one row.
@@ -98,13 +101,18 @@ private:
 
     void buildToolBar();
     void enableCommands();
-    void addRow(ActionLine& line, const ActionRecord& action);
+    void fillRow(int row, ActionLine& line, const ActionRecord& action);
+    // Shows and starts the next group of lines still to be shown.
+    void showNextLines();
+    // Lines still to be shown take no more turns: all now (`start`), or none (they are
+    // forgotten, unrun).
+    void finishShowing(bool start);
     // Takes one message in the current batch.
     void take(const engine::EngineMessage& message);
     void flush();
     void showUpdate(int row, const RowUpdate& update, const ActionRecord* action);
     int rowOfLine(int number, const ActionLine* line) const;
-    void appendToLog(const ActionLine& line);
+    void appendToLog(const std::vector<std::shared_ptr<ActionLine>>& lines);
     void forgetRow(int number);
 
     WorkspaceContext& context_;
@@ -127,6 +135,9 @@ private:
     std::vector<std::shared_ptr<ActionLine>> ended_;  // to log, in the order they ended
     bool flushQueued_ = false;
     int running_ = 0;
+    // Lines taken by startPending whose rows are not made yet, in order, with their actions.
+    std::deque<std::pair<LineList::Line, const ActionRecord*>> toShow_;
+    bool showQueued_ = false;
 };
 
 }  // namespace calimor

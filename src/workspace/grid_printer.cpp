@@ -3,7 +3,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QStandardItemModel>
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
@@ -26,7 +25,7 @@ QString cellText(const WorkspaceGrid& grid, int row, int column) {
 }
 
 QString tableHtml(const WorkspaceGrid& grid) {
-    const QStandardItemModel* model = grid.cells();
+    const GridModel* model = grid.cells();
     QList<int> columns;
     for (int c = 0; c < model->columnCount(); ++c)
         if (!grid.isColumnHidden(c) && grid.columnWidth(c) > 0) columns.append(c);

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -304,28 +303,27 @@ void CDialogHistoOption::loadShownArchive() {
 void CDialogHistoOption::addRow(const ActionLine& line) {
     const ActionRecord* action = context_.actions->find(line.actionId);
     const int row = grid_->appendRow(line.number);
-    QStandardItemModel* model = grid_->cells();
-    auto cell = [model, row](int column) { return model->item(row, column); };
     DateTimeCell date;
     date.value = line.date.empty() ? QDateTime::currentDateTime()
                                    : QDateTime::fromString(QString::fromStdString(line.date), date.format);
-    cellput::dateTime(cell(ColDate), date, picture::Date);
+    grid_->setDateTime(row, ColDate, date);
+    grid_->setPicture(row, ColDate, picture::Date);
     const bool personal = action->personal != 0;
-    cellput::text(cell(ColAction),
-                  personal ? QString::fromStdString(action->title) : catalogText(context_, line.titleId),
-                  action->image);
-    cellput::text(cell(ColDescription),
-                  personal ? QString::fromStdString(action->description)
-                           : withoutDescriptionPrefix(catalogText(context_, line.descriptionId)));
-    cellput::text(cell(ColOs), QString::fromStdString(action->osText));
-    cellput::text(cell(ColComputers), QString::fromStdString(line.computers));
-    cellput::text(cell(ColUser),
-                  line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
+    grid_->setText(row, ColAction,
+                   personal ? QString::fromStdString(action->title) : catalogText(context_, line.titleId),
+                   action->image);
+    grid_->setText(row, ColDescription,
+                   personal ? QString::fromStdString(action->description)
+                            : withoutDescriptionPrefix(catalogText(context_, line.descriptionId)));
+    grid_->setText(row, ColOs, QString::fromStdString(action->osText));
+    grid_->setText(row, ColComputers, QString::fromStdString(line.computers));
+    grid_->setText(row, ColUser,
+                   line.users == "203" ? text(str::AllUsersKind) : QString::fromStdString(line.users));
     const ShownValue old = valueShownByType(*action, line.oldValue);
-    cellput::text(cell(ColOldValue), old.text, old.picture);
+    grid_->setText(row, ColOldValue, old.text, old.picture);
     const ShownValue wanted = valueShownByType(*action, line.wantedValue);
-    cellput::text(cell(ColWanted), wanted.text, wanted.picture);
-    cellput::text(cell(ColResult), QString::fromStdString(line.result));
+    grid_->setText(row, ColWanted, wanted.text, wanted.picture);
+    grid_->setText(row, ColResult, QString::fromStdString(line.result));
 }
 
 bool CDialogHistoOption::matches(const ActionLine& line, const QString& expression) const {
@@ -360,12 +358,14 @@ void CDialogHistoOption::fill(const QString* expression) {
     progress_->setValue(0);
     progress_->show();
     grid_->setUpdatesEnabled(false);
+    grid_->cells()->beginBatch();
     int done = 0;
     for (const LineList::Line& line : log_) {
         const bool shown = expression ? matches(*line, *expression) : context_.actions->find(line->actionId) != nullptr;
         if (shown) addRow(*line);
         progress_->setValue(++done);
     }
+    grid_->cells()->endBatch();
     progress_->hide();
     grid_->setUpdatesEnabled(true);
     grid_->viewport()->update();

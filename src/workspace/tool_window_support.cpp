@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QStyle>
-#include <QStandardItem>
 #include <QWidget>
 
 #include "actions/action_line.h"
@@ -82,34 +81,5 @@ ToolWindowLayout currentLayout(const QWidget* window, const WorkspaceGrid* grid)
     return layout;
 }
 
-namespace cellput {
-
-void text(QStandardItem* cell, const QString& value, int picture) {
-    cell->setData(static_cast<int>(CellKind::Text), cellrole::Kind);
-    cell->setText(value);
-    cell->setData(picture, cellrole::Picture);
-}
-
-void combo(QStandardItem* cell, const CMyExtGridCellComboBox& value) {
-    cell->setData(static_cast<int>(CellKind::Combo), cellrole::Kind);
-    cell->setData(QVariant::fromValue(value), cellrole::Value);
-    cell->setText(value.currentText());
-    cell->setData(value.currentPicture(), cellrole::Picture);
-}
-
-void progress(QStandardItem* cell, const ProgressCell& value) {
-    cell->setData(static_cast<int>(CellKind::Progress), cellrole::Kind);
-    cell->setData(QVariant::fromValue(value), cellrole::Value);
-    cell->setText(value.text);
-}
-
-void dateTime(QStandardItem* cell, const DateTimeCell& value, int picture) {
-    cell->setData(static_cast<int>(CellKind::DateTime), cellrole::Kind);
-    cell->setData(QVariant::fromValue(value), cellrole::Value);
-    cell->setText(value.displayText());
-    cell->setData(picture, cellrole::Picture);
-}
-
-}  // namespace cellput
 
 }  // namespace calimor

@@ -6,7 +6,6 @@
 
 #include "workspace/wait_cursor.h"
 
-class QStandardItem;
 class QWidget;
 
 namespace calimor {
@@ -51,14 +50,5 @@ int gridFrameWidth(const WorkspaceGrid* grid);
 // What the window contributes to View_pos.ini at close.
 ToolWindowLayout currentLayout(const QWidget* window, const WorkspaceGrid* grid);
 
-// Cells written in place, with the grid's roles. The grid's setters replace a cell's item, and
-// an item taken out of a model of many thousands of cells costs a walk over its siblings; the
-// windows that fill thousands of rows write the items appendRow made.
-namespace cellput {
-void text(QStandardItem* cell, const QString& value, int picture = -1);
-void combo(QStandardItem* cell, const CMyExtGridCellComboBox& value);
-void progress(QStandardItem* cell, const ProgressCell& value);
-void dateTime(QStandardItem* cell, const DateTimeCell& value, int picture = -1);
-}  // namespace cellput
 
 }  // namespace calimor

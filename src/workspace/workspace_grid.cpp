@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -45,7 +44,7 @@ WorkspaceGrid::WorkspaceGrid(int mode, GridOwner* owner, QWidget* parent)
     : QTableView(parent),
       mode_(mode),
       owner_(owner),
-      model_(new QStandardItemModel(this)),
+      model_(new GridModel(this)),
       delegate_(new WorkspaceCellDelegate(this)) {
     setModel(model_);
     setItemDelegate(delegate_);
@@ -100,18 +99,21 @@ QIcon WorkspaceGrid::picture(int index) const {
 
 // --- Rows ------------------------------------------------------------------------------------
 
-int WorkspaceGrid::appendRow(int id) {
-    QList<QStandardItem*> items;
-    const int columns = qMax(1, model_->columnCount());
-    for (int c = 0; c < columns; ++c) {
-        auto* item = new QStandardItem;
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        item->setData(static_cast<int>(CellKind::Text), cellrole::Kind);
-        items.append(item);
+int WorkspaceGrid::appendRow(int id) { return appendRows({id}); }
+
+int WorkspaceGrid::appendRows(const std::vector<int>& ids) {
+    if (model_->columnCount() < 1) model_->setColumnCount(1);
+    const int first = model_->rowCount();
+    if (ids.empty()) return first;
+    // The ids go in before the views hear of the rows.
+    model_->beginBatch();
+    model_->appendRows(int(ids.size()));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const QString id = QString::number(ids[i]);
+        model_->changeCell(first + int(i), 0, [&id](GridModel::Cell& c) { c.text = id; });
     }
-    items[0]->setText(QString::number(id));
-    model_->appendRow(items);
-    return model_->rowCount() - 1;
+    model_->endBatch();
+    return first;
 }
 
 int WorkspaceGrid::rowCount() const { return model_->rowCount(); }
@@ -122,8 +124,8 @@ bool WorkspaceGrid::hasSelectedRow() const {
 }
 
 int WorkspaceGrid::idOfRow(int row) const {
-    QStandardItem* item = model_->item(row, 0);
-    return item ? decimalToInt(item->text()) : 0;
+    const GridModel::Cell* cell = cellAt(row, 0);
+    return cell ? decimalToInt(cell->text) : 0;
 }
 
 int WorkspaceGrid::rowOfId(int id) const {
@@ -148,63 +150,61 @@ QList<int> WorkspaceGrid::selectedIds() const {
 }
 
 void WorkspaceGrid::removeRowAt(int row) {
-    if (row >= 0 && row < model_->rowCount()) model_->removeRow(row);
+    if (row >= 0 && row < model_->rowCount()) model_->removeRows(row, 1);
 }
 
 void WorkspaceGrid::clearRows() {
-    model_->removeRows(0, model_->rowCount());
+    if (model_->rowCount() > 0) model_->removeRows(0, model_->rowCount());
 }
 
 // --- Cells -----------------------------------------------------------------------------------
 
-QStandardItem* WorkspaceGrid::cellAt(int row, int column) const { return model_->item(row, column); }
+void WorkspaceGrid::change(int row, int column, const std::function<void(GridModel::Cell&)>& how) {
+    model_->changeCell(row, column, how);
+}
 
-QStandardItem* WorkspaceGrid::resetCell(int row, int column, CellKind kind, bool editable) {
-    if (row < 0 || row >= model_->rowCount() || column < 0 || column >= model_->columnCount())
-        return nullptr;
-    auto* item = new QStandardItem;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editable) flags |= Qt::ItemIsEditable;
-    item->setFlags(flags);
-    item->setData(static_cast<int>(kind), cellrole::Kind);
-    model_->setItem(row, column, item);
-    return item;
+void WorkspaceGrid::reset(GridModel::Cell& cell, CellKind kind, bool editable) {
+    cell = GridModel::Cell{};
+    cell.kind = kind;
+    if (editable) cell.flags |= Qt::ItemIsEditable;
 }
 
 CellKind WorkspaceGrid::cellKind(int row, int column) const {
-    QStandardItem* item = cellAt(row, column);
-    return item ? static_cast<CellKind>(item->data(cellrole::Kind).toInt()) : CellKind::Text;
+    const GridModel::Cell* cell = cellAt(row, column);
+    return cell ? cell->kind : CellKind::Text;
 }
 
 QString WorkspaceGrid::text(int row, int column) const {
-    QStandardItem* item = cellAt(row, column);
-    return item ? item->text() : QString();
+    const GridModel::Cell* cell = cellAt(row, column);
+    return cell ? cell->text : QString();
 }
 
 void WorkspaceGrid::setText(int row, int column, const QString& text, int picture) {
-    if (QStandardItem* item = resetCell(row, column, CellKind::Text, false)) {
-        item->setText(text);
-        item->setData(picture, cellrole::Picture);
-    }
+    change(row, column, [&](GridModel::Cell& c) {
+        reset(c, CellKind::Text, false);
+        c.text = text;
+        c.picture = picture;
+    });
 }
 
 void WorkspaceGrid::setEditableText(int row, int column, const QString& text) {
-    if (QStandardItem* item = resetCell(row, column, CellKind::HintText, true)) {
-        item->setText(text);
-        item->setData(false, cellrole::HintShown);
-    }
+    change(row, column, [&](GridModel::Cell& c) {
+        reset(c, CellKind::HintText, true);
+        c.text = text;
+    });
 }
 
 void WorkspaceGrid::setHintText(int row, int column, const QString& hint) {
-    if (QStandardItem* item = resetCell(row, column, CellKind::HintText, true)) {
-        item->setText(hint);
-        item->setData(true, cellrole::HintShown);
-    }
+    change(row, column, [&](GridModel::Cell& c) {
+        reset(c, CellKind::HintText, true);
+        c.text = hint;
+        c.hintShown = true;
+    });
 }
 
 bool WorkspaceGrid::isHintShown(int row, int column) const {
-    QStandardItem* item = cellAt(row, column);
-    return item && item->data(cellrole::HintShown).toBool();
+    const GridModel::Cell* cell = cellAt(row, column);
+    return cell && cell->hintShown;
 }
 
 void WorkspaceGrid::setCheckList(int row, int column, const CMyExtGridCellCheckListComboBox& cell) {
@@ -213,92 +213,85 @@ void WorkspaceGrid::setCheckList(int row, int column, const CMyExtGridCellCheckL
 
 void WorkspaceGrid::setCheckList(int row, int column, const CMyExtGridCellCheckListComboBox& cell,
                                  const QString& shown) {
-    // Keep an open editor's cell in place: the editor writes back through here.
-    QStandardItem* item = cellAt(row, column);
-    if (!item || cellKind(row, column) != CellKind::CheckList)
-        item = resetCell(row, column, CellKind::CheckList, !cell.isReadOnly());
-    if (!item) return;
-    item->setData(QVariant::fromValue(cell), cellrole::Value);
-    item->setText(shown);
+    // A cell of the kind keeps its place and flags: an open editor writes back through here.
+    change(row, column, [&](GridModel::Cell& c) {
+        if (c.kind != CellKind::CheckList) reset(c, CellKind::CheckList, !cell.isReadOnly());
+        c.value = QVariant::fromValue(cell);
+        c.text = shown;
+    });
 }
 
 CMyExtGridCellCheckListComboBox WorkspaceGrid::checkList(int row, int column) const {
-    QStandardItem* item = cellAt(row, column);
-    return item ? item->data(cellrole::Value).value<CMyExtGridCellCheckListComboBox>()
-                : CMyExtGridCellCheckListComboBox();
+    const GridModel::Cell* cell = cellAt(row, column);
+    return cell ? cell->value.value<CMyExtGridCellCheckListComboBox>() : CMyExtGridCellCheckListComboBox();
 }
 
 void WorkspaceGrid::setCombo(int row, int column, const CMyExtGridCellComboBox& cell, bool editable) {
-    QStandardItem* item = cellAt(row, column);
-    if (!item || cellKind(row, column) != CellKind::Combo)
-        item = resetCell(row, column, CellKind::Combo, editable);
-    else if (item->isEditable() != editable)
-        item->setEditable(editable);
-    if (!item) return;
-    item->setData(QVariant::fromValue(cell), cellrole::Value);
-    item->setText(cell.currentText());
-    item->setData(cell.currentPicture(), cellrole::Picture);
+    change(row, column, [&](GridModel::Cell& c) {
+        if (c.kind != CellKind::Combo) reset(c, CellKind::Combo, editable);
+        else c.flags.setFlag(Qt::ItemIsEditable, editable);
+        c.value = QVariant::fromValue(cell);
+        c.text = cell.currentText();
+        c.picture = cell.currentPicture();
+    });
 }
 
 CMyExtGridCellComboBox WorkspaceGrid::combo(int row, int column) const {
-    QStandardItem* item = cellAt(row, column);
-    return item ? item->data(cellrole::Value).value<CMyExtGridCellComboBox>()
-                : CMyExtGridCellComboBox();
+    const GridModel::Cell* cell = cellAt(row, column);
+    return cell ? cell->value.value<CMyExtGridCellComboBox>() : CMyExtGridCellComboBox();
 }
 
 void WorkspaceGrid::setDateTime(int row, int column, const DateTimeCell& cell, bool editable) {
-    QStandardItem* item = cellAt(row, column);
-    if (!item || cellKind(row, column) != CellKind::DateTime)
-        item = resetCell(row, column, CellKind::DateTime, editable);
-    if (!item) return;
-    const QVariant picture = item->data(cellrole::Picture);
-    item->setData(QVariant::fromValue(cell), cellrole::Value);
-    item->setText(cell.displayText());
-    item->setData(picture, cellrole::Picture);
+    change(row, column, [&](GridModel::Cell& c) {
+        if (c.kind != CellKind::DateTime) {
+            const int picture = c.picture;
+            reset(c, CellKind::DateTime, editable);
+            c.picture = picture;
+        }
+        c.value = QVariant::fromValue(cell);
+        c.text = cell.displayText();
+    });
 }
 
 DateTimeCell WorkspaceGrid::dateTime(int row, int column) const {
-    QStandardItem* item = cellAt(row, column);
-    return item ? item->data(cellrole::Value).value<DateTimeCell>() : DateTimeCell();
+    const GridModel::Cell* cell = cellAt(row, column);
+    return cell ? cell->value.value<DateTimeCell>() : DateTimeCell();
 }
 
 void WorkspaceGrid::setProgress(int row, int column, const ProgressCell& cell) {
-    QStandardItem* item = cellAt(row, column);
-    if (!item || cellKind(row, column) != CellKind::Progress)
-        item = resetCell(row, column, CellKind::Progress, false);
-    if (!item) return;
-    item->setData(QVariant::fromValue(cell), cellrole::Value);
-    item->setText(cell.text);
+    change(row, column, [&](GridModel::Cell& c) {
+        if (c.kind != CellKind::Progress) reset(c, CellKind::Progress, false);
+        c.value = QVariant::fromValue(cell);
+        c.text = cell.text;
+    });
 }
 
 ProgressCell WorkspaceGrid::progress(int row, int column) const {
-    QStandardItem* item = cellAt(row, column);
-    return item ? item->data(cellrole::Value).value<ProgressCell>() : ProgressCell();
+    const GridModel::Cell* cell = cellAt(row, column);
+    return cell ? cell->value.value<ProgressCell>() : ProgressCell();
 }
 
 void WorkspaceGrid::setCheck(int row, int column, bool checked, int picture, bool editable) {
-    QStandardItem* item = resetCell(row, column, CellKind::Check, false);
-    if (!item) return;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editable) flags |= Qt::ItemIsUserCheckable;
-    item->setFlags(flags);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    item->setData(picture, cellrole::Picture);
+    change(row, column, [&](GridModel::Cell& c) {
+        reset(c, CellKind::Check, false);
+        if (editable) c.flags |= Qt::ItemIsUserCheckable;
+        c.check = checked ? Qt::Checked : Qt::Unchecked;
+        c.picture = picture;
+    });
 }
 
 bool WorkspaceGrid::isChecked(int row, int column) const {
-    QStandardItem* item = cellAt(row, column);
-    return item && item->checkState() == Qt::Checked;
+    const GridModel::Cell* cell = cellAt(row, column);
+    return cell && cell->kind == CellKind::Check && cell->check == Qt::Checked;
 }
 
 void WorkspaceGrid::setPicture(int row, int column, int picture) {
-    if (QStandardItem* item = cellAt(row, column)) item->setData(picture, cellrole::Picture);
+    change(row, column, [&](GridModel::Cell& c) { c.picture = picture; });
 }
 
 int WorkspaceGrid::pictureOf(int row, int column) const {
-    QStandardItem* item = cellAt(row, column);
-    const QVariant picture = item ? item->data(cellrole::Picture) : QVariant();
-    return picture.isValid() ? picture.toInt() : -1;
+    const GridModel::Cell* cell = cellAt(row, column);
+    return cell ? cell->picture : -1;
 }
 
 // --- Commands --------------------------------------------------------------------------------

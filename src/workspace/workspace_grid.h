@@ -4,15 +4,15 @@
 #include <QList>
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 #include "workspace/grid_cells.h"
+#include "workspace/grid_model.h"
 #include "workspace/grid_commands.h"
 #include "workspace/grid_owner.h"
 
 class QAction;
 class QPrinter;
-class QStandardItemModel;
-class QStandardItem;
 
 namespace calimor {
 
@@ -54,10 +54,12 @@ public:
     // The picture list cells refer to by index.
     void setPictures(const QList<QIcon>& pictures) { pictures_ = pictures; }
     QIcon picture(int index) const;
-    QStandardItemModel* cells() const { return model_; }
+    GridModel* cells() const { return model_; }
 
     // Rows.
     int appendRow(int id);  // returns the new row; its cells are empty read-only texts
+    // One row per id, added at once; returns the first new row.
+    int appendRows(const std::vector<int>& ids);
     int rowCount() const;
     bool hasRows() const;         // the grid has rows
     bool hasSelectedRow() const;  // the grid has rows and one of them is selected
@@ -128,10 +130,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    QStandardItem* cellAt(int row, int column) const;
+    const GridModel::Cell* cellAt(int row, int column) const { return model_->cell(row, column); }
     // An editable check-list or combo cell: a click or F4 opens its list.
     bool isDropDownCell(const QModelIndex& index) const;
-    QStandardItem* resetCell(int row, int column, CellKind kind, bool editable);
+    // Changes a cell; `fresh` cells start over as an empty cell of the kind.
+    void change(int row, int column, const std::function<void(GridModel::Cell&)>& how);
+    static void reset(GridModel::Cell& cell, CellKind kind, bool editable);
     void dispatch(GridOwner* target, GridOperation operation);
     void selectForContextMenu(int row);
     void onCellCommitted(const QModelIndex& index);
@@ -140,7 +144,7 @@ private:
     int mode_;
     GridOwner* owner_;
     TargetResolver resolver_;
-    QStandardItemModel* model_;
+    GridModel* model_;
     WorkspaceCellDelegate* delegate_;
     QList<QIcon> pictures_;
     int chosenCommand_ = 0;

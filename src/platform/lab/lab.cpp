@@ -117,35 +117,29 @@ std::shared_ptr<Lab> Lab::open(const std::string& path, bool create, std::string
 }
 
 bool Lab::findComputer(Connection& c, std::string_view nameOrAddress, ComputerRecord* out) const {
-    auto name = bareComputerName(nameOrAddress);
-    if (name.empty()) {
-        auto s = c.prepare("SELECT id, name, address, domain, platform_id, version_major, version_minor, "
-                           "server_type, comment, reachable, remote_registry, latency_ms, is_local, "
-                           "browsed, sid FROM computers WHERE is_local=1 LIMIT 1");
-        if (!s.step()) return false;
+    static const std::string kSelect =
+        "SELECT id, name, address, domain, platform_id, version_major, version_minor, server_type, comment, "
+        "reachable, remote_registry, latency_ms, is_local, browsed, sid FROM computers WHERE ";
+    static const std::string kQueries[] = {
+        kSelect + "is_local=1 LIMIT 1",
+        // By name first (the name's index), then by address.
+        kSelect + "name=? COLLATE NOCASE LIMIT 1",
+        kSelect + "address<>'' AND address=? LIMIT 1",
+    };
+    const auto name = bareComputerName(nameOrAddress);
+    for (std::size_t q = name.empty() ? 0 : 1; q < (name.empty() ? 1 : 3); ++q) {
+        auto s = c.prepare(kQueries[q].c_str());
+        if (!name.empty()) s.bind(1, name);
+        if (!s.step()) continue;
         readComputer(s, out);
         return true;
     }
-    // By name first (the name's index), then by address.
-    auto s = c.prepare("SELECT id, name, address, domain, platform_id, version_major, version_minor, "
-                       "server_type, comment, reachable, remote_registry, latency_ms, is_local, "
-                       "browsed, sid FROM computers WHERE name=? COLLATE NOCASE LIMIT 1");
-    s.bind(1, name);
-    if (s.step()) {
-        readComputer(s, out);
-        return true;
-    }
-    auto a = c.prepare("SELECT id, name, address, domain, platform_id, version_major, version_minor, "
-                       "server_type, comment, reachable, remote_registry, latency_ms, is_local, "
-                       "browsed, sid FROM computers WHERE address<>'' AND address=? LIMIT 1");
-    a.bind(1, name);
-    if (!a.step()) return false;
-    readComputer(a, out);
-    return true;
+    return false;
 }
 
 int Lab::reach(const ComputerRecord& computer) const {
     noteNetworkCall("lab: reaching a computer");
+    ++connections_;
     const int timeout = db_->timeoutMs();
     const int wait = std::min(std::max(computer.latencyMs, 0), timeout);
     if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));

@@ -4,6 +4,7 @@
 // services of the lab backend share (finding computers, reaching them, the registry's key
 // tree) and the administration of the lab used by the calimor-lab tool and the demo network.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,6 +98,14 @@ public:
     // Waits the computer's latency (at most the lab's time-out) and answers 0, or 53 when the
     // computer is off or slower than the time-out.
     int reach(const ComputerRecord& computer) const;
+    // What the computers were asked, since the lab was opened: connections made to them
+    // (each reach) and calls on registry keys of remote computers. Benchmarks print them.
+    struct Traffic {
+        std::uint64_t connections = 0;
+        std::uint64_t keyCalls = 0;
+    };
+    Traffic traffic() const { return {connections_.load(), keyCalls_.load()}; }
+    void countKeyCall() const { ++keyCalls_; }
     std::string localComputerName() const;
     // The key a root name stands for on a computer (0 when the computer has no such root).
     // On the local computer HKEY_CLASSES_ROOT is HKLM\SOFTWARE\Classes, HKEY_CURRENT_CONFIG is
@@ -159,6 +168,8 @@ private:
     void seedProfile(Connection& c, std::int64_t computerId, std::int64_t hiveRoot);
 
     std::shared_ptr<LabDatabase> db_;
+    mutable std::atomic<std::uint64_t> connections_{0};
+    mutable std::atomic<std::uint64_t> keyCalls_{0};
 };
 
 // Splits "A\B\C" into its non-empty parts.

@@ -167,6 +167,7 @@ int LabRegistry::enter(Connection& c, HKey key, OpenKey* out) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(out->latencyMs, lab_->db().timeoutMs())));
     if (out->remote) {
         noteNetworkCall("lab: a remote registry key");
+        lab_->countKeyCall();
         // A computer switched off, or whose service stopped, since the connection was made.
         auto s = c.prepare("SELECT reachable, remote_registry FROM computers WHERE id=?");
         s.bind(1, out->computerId);

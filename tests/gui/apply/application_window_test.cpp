@@ -222,6 +222,37 @@ TEST_F(ApplicationWindowTest, DeleteAndClearWhileLinesRun) {
     EXPECT_FALSE(harness::triggerCommand(window(), kApply));  // nothing selected
 }
 
+// Many lines are shown and started a group at a time, one group per turn of the event loop:
+// in their order, each once, every one logged; a clear while groups are still to come drops
+// them unrun.
+TEST_F(ApplicationWindowTest, ManyLinesShownInGroupsInOrderNoneLost) {
+    constexpr int kLines = 900;
+    for (int i = 0; i < kLines; ++i) addLine(kToggle, "PC1", "203", i % 2 ? "A:1" : "A:0");
+    tools->showAndStartPending();
+    EXPECT_LT(grid()->rowCount(), kLines);  // the first group only
+    EXPECT_GT(grid()->rowCount(), 0);
+    EXPECT_EQ(window()->runningCount(), kLines);
+    ASSERT_TRUE(waitForLines(240000));
+    ASSERT_EQ(grid()->rowCount(), kLines);
+    for (int row = 0; row < kLines; ++row) ASSERT_EQ(grid()->idOfRow(row), row);
+    const std::vector<std::string> log = logLines();
+    ASSERT_EQ(log.size(), std::size_t(kLines));
+    for (const std::string& line : log) EXPECT_NE(line.find(";Successful;1"), std::string::npos) << line;
+
+    for (int i = 0; i < kLines; ++i) addLine(kToggle, "PC1", "203", "A:1");
+    tools->showAndStartPending();
+    const int shown = grid()->rowCount() - kLines;
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, kLines);
+    ASSERT_TRUE(run(kClear));
+    EXPECT_LE(window()->runningCount(), shown);
+    ASSERT_TRUE(waitForLines(240000));
+    tools->queue().waitIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid()->rowCount(), 0);
+    EXPECT_EQ(logLines().size(), std::size_t(kLines + shown));
+}
+
 // Closing the program while lines run: the user is told how many run and chooses to wait or to
 // stop; either way every line that reached a computer is in the log before the frame closes.
 class ClosingWhileLinesRun : public ApplicationWindowTest {

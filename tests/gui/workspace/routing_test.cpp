@@ -189,7 +189,7 @@ TEST(GridRows, RowAndSelectionTestsFollowTheGrid) {
     f.grid->appendRow(4);
     f.grid->appendRow(9);
     f.grid->appendRow(12);
-    f.grid->cells()->item(2, 0)->setText(QStringLiteral(" 31x"));  // read as 31
+    f.grid->cells()->setData(f.grid->cells()->index(2, 0), QStringLiteral(" 31x"));  // read as 31
     EXPECT_TRUE(f.grid->hasRows());
     EXPECT_FALSE(f.grid->hasSelectedRow());
     f.select({1});

@@ -9,6 +9,7 @@
 
 #include "engine/job_queue.h"
 #include "engine_fixture.h"
+#include "platform/lab/lab_registry.h"
 #include "platform/registry.h"
 
 using namespace calimor;
@@ -363,6 +364,43 @@ TEST_F(ApplyTest, APerUserLineChangesTheUsersHive) {
         EXPECT_EQ(all->result, "Successful");
         EXPECT_EQ(progressOfSteps(mm).front(), 10);
         EXPECT_EQ(valueText("PC1", "HKEY_LOCAL_MACHINE\\Software\\Calimor Test\\Desktop", "Wallpaper"), "on");
+    }
+}
+
+// A line reaches its computer through one connection per service it needs and works on one
+// opened key: the OS test and the registry for a machine-wide line, and the account's SID
+// besides for a user's line; the key is created or opened once, read and written through
+// that one handle, and nothing stays open.
+TEST_F(ApplyTest, ALineCostsOneConnectionPerServiceAndOneOpenedKey) {
+    logon("PC1", "PC1\\carol");
+    struct Case {
+        const char* what;
+        int action;
+        const char* user;
+        bool valueThere;
+        std::uint64_t connections, keyCalls;
+    };
+    const Case cases[] = {
+        // create, write
+        {"machine-wide on a missing key", t::kMachineToggle, "203", false, 2, 2},
+        // open, read, write
+        {"machine-wide over a value", t::kMachineToggle, "203", true, 2, 3},
+        // the user's hive, then as above
+        {"a user's line", t::kUserToggle, "PC1\\carol", false, 3, 3},
+    };
+    auto* labRegistry = dynamic_cast<platform::lab::LabRegistry*>(&platform->registry());
+    ASSERT_TRUE(labRegistry);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.valueThere) setValue("PC1", t::kMachineKey, "Toggle", platform::reg::Dword, "0");
+        const auto before = lab->traffic();
+        auto l = line(c.action, "PC1", c.user, "A:1");
+        apply(l);
+        const auto after = lab->traffic();
+        EXPECT_EQ(l->result, "Successful");
+        EXPECT_EQ(after.connections - before.connections, c.connections);
+        EXPECT_EQ(after.keyCalls - before.keyCalls, c.keyCalls);
+        EXPECT_EQ(labRegistry->openHandles(), 0u);
     }
 }
 
