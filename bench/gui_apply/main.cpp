@@ -1,11 +1,12 @@
-// bench_gui_apply [computers]   or   bench_gui_apply rows <count>
+// bench_gui_apply [computers]   or   bench_gui_apply rows <count>   (the rows alone: see rowsOnly)
 //
 // Opens the action application window offscreen on a generated lab of `computers` (default
 // 10,000) computers, applies one Enable/Disable action machine-wide to every one of them
 // through the window (one line each, the program's job queue, the engine's messages shown
 // live and every line logged), and prints:
-//   - the time to add the rows and start the lines, and the total time until the last line
-//     is shown and logged;
+//   - the time startPending takes (it shows the first group of lines; the others follow a
+//     group per turn of the event loop), and the total time until the last line is shown
+//     and logged;
 //   - the longest stall of the GUI thread: the longest gap between two turns of a 5 ms timer
 //     on that thread, less its interval;
 //   - the peak memory of the process (VmHWM).
@@ -43,7 +44,10 @@ std::string peakMemory() {
 
 }  // namespace
 
-// The rows alone: `count` lines started on a queue whose jobs do nothing.
+// The rows alone: `count` lines started on a queue whose jobs do nothing, shown as the window
+// shows them (a group per turn of the event loop); then the grid sorted by its computers
+// column both ways. Prints the time to show them all, the longest stall of the GUI thread,
+// the sorts and the peak memory.
 int rowsOnly(int count) {
     CListeOption actions;
     actions.addCatalogRecord(501, NotApplied, 1501, 2501, "All versions", AllUsers, 7, 30, EnableDisable,
@@ -57,10 +61,45 @@ int rowsOnly(int count) {
     window->show();
     for (int i = 0; i < count; ++i)
         lines.append(501, 1501, 2501, "PC" + std::to_string(i), "203", "", "", "A:1", "13/12/2026 10:00:00", 1, 0);
+
+    QElapsedTimer beat;
+    qint64 last = 0, longest = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(5);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = beat.elapsed();
+        longest = std::max(longest, now - last - 5);
+        last = now;
+    });
     QElapsedTimer timer;
-    timer.start();
-    window->startPending();
-    std::printf("%d rows added and started in %.3f s\n", count, timer.elapsed() / 1000.0);
+    qint64 shown = 0;
+    QTimer::singleShot(0, [&] {
+        beat.start();
+        heartbeat.start();
+        timer.start();
+        window->startPending();
+        auto* poll = new QTimer(window);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (window->grid()->rowCount() < count) return;
+            poll->stop();
+            shown = timer.elapsed();
+            QCoreApplication::quit();
+        });
+        poll->start(1);
+    });
+    QCoreApplication::exec();
+    heartbeat.stop();
+    std::printf("%d rows shown and started in %.3f s; longest stall of the GUI thread: %lld ms\n", count,
+                shown / 1000.0, static_cast<long long>(longest));
+    for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+        timer.restart();
+        window->grid()->cells()->sort(CDialogAppliqOption::ColComputers, order);
+        QCoreApplication::processEvents();
+        std::printf("sorted by computer (%s) in %lld ms; first row %s\n",
+                    order == Qt::AscendingOrder ? "ascending" : "descending", static_cast<long long>(timer.elapsed()),
+                    window->grid()->text(0, CDialogAppliqOption::ColComputers).toStdString().c_str());
+    }
+    std::printf("peak memory (VmHWM):%s\n", peakMemory().c_str());
     delete window;
     queue.shutdown();
     return 0;
@@ -142,7 +181,7 @@ int main(int argc, char** argv) {
     const long logged = std::count(std::istreambuf_iterator<char>(log), {}, '\n');
     std::printf("lines: %zu (%d succeeded), rows: %d, log lines: %ld\n", computers.size(), succeeded,
                 window->grid()->rowCount(), logged);
-    std::printf("rows added and lines started in %.3f s\n", started / 1000.0);
+    std::printf("first group of rows shown and its lines started in %.3f s\n", started / 1000.0);
     std::printf("total time: %.3f s (%.0f lines/s)\n", elapsed / 1000.0,
                 elapsed > 0 ? computers.size() * 1000.0 / elapsed : 0.0);
     std::printf("longest stall of the GUI thread: %lld ms\n", static_cast<long long>(longest));
