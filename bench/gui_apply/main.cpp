@@ -42,6 +42,30 @@ std::string peakMemory() {
     return " unknown";
 }
 
+// The GUI thread's heartbeat: a 5 ms timer on that thread; the longest gap between two of its
+// turns, less the interval, is the longest stall.
+struct StallMeter {
+    static constexpr int kInterval = 5;
+    QElapsedTimer beat;
+    QTimer timer;
+    qint64 last = 0, longest = 0;
+
+    StallMeter() {
+        timer.setInterval(kInterval);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = beat.elapsed();
+            longest = std::max(longest, now - last - kInterval);
+            last = now;
+        });
+    }
+    void start() {
+        beat.start();
+        last = 0;
+        timer.start();
+    }
+    void stop() { timer.stop(); }
+};
+
 }  // namespace
 
 // The rows alone: `count` lines started on a queue whose jobs do nothing, shown as the window
@@ -62,20 +86,11 @@ int rowsOnly(int count) {
     for (int i = 0; i < count; ++i)
         lines.append(501, 1501, 2501, "PC" + std::to_string(i), "203", "", "", "A:1", "13/12/2026 10:00:00", 1, 0);
 
-    QElapsedTimer beat;
-    qint64 last = 0, longest = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(5);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = beat.elapsed();
-        longest = std::max(longest, now - last - 5);
-        last = now;
-    });
+    StallMeter stalls;
     QElapsedTimer timer;
     qint64 shown = 0;
     QTimer::singleShot(0, [&] {
-        beat.start();
-        heartbeat.start();
+        stalls.start();
         timer.start();
         window->startPending();
         auto* poll = new QTimer(window);
@@ -88,9 +103,9 @@ int rowsOnly(int count) {
         poll->start(1);
     });
     QCoreApplication::exec();
-    heartbeat.stop();
+    stalls.stop();
     std::printf("%d rows shown and started in %.3f s; longest stall of the GUI thread: %lld ms\n", count,
-                shown / 1000.0, static_cast<long long>(longest));
+                shown / 1000.0, static_cast<long long>(stalls.longest));
     for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
         timer.restart();
         window->grid()->cells()->sort(CDialogAppliqOption::ColComputers, order);
@@ -146,22 +161,12 @@ int main(int argc, char** argv) {
     auto* window = new CDialogAppliqOption(context, lines, queue, logFile);
     window->show();
 
-    // The GUI thread's heartbeat.
-    QElapsedTimer beat;
-    qint64 last = 0, longest = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(5);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = beat.elapsed();
-        longest = std::max(longest, now - last - 5);
-        last = now;
-    });
+    StallMeter stalls;
 
     QElapsedTimer total;
     qint64 started = 0;
     QTimer::singleShot(0, [&] {
-        beat.start();
-        heartbeat.start();
+        stalls.start();
         total.start();
         for (const std::string& computer : computers)
             lines.append(501, 1501, 2501, computer, "203", "", "", "A:1", "13/12/2026 10:00:00", 1, 0).machineWide = 1;
@@ -173,7 +178,7 @@ int main(int argc, char** argv) {
     });
     app.exec();
     const qint64 elapsed = total.elapsed();
-    heartbeat.stop();
+    stalls.stop();
 
     int succeeded = 0;
     for (const auto& line : lines) succeeded += line->succeeded;
@@ -184,7 +189,7 @@ int main(int argc, char** argv) {
     std::printf("first group of rows shown and its lines started in %.3f s\n", started / 1000.0);
     std::printf("total time: %.3f s (%.0f lines/s)\n", elapsed / 1000.0,
                 elapsed > 0 ? computers.size() * 1000.0 / elapsed : 0.0);
-    std::printf("longest stall of the GUI thread: %lld ms\n", static_cast<long long>(longest));
+    std::printf("longest stall of the GUI thread: %lld ms\n", static_cast<long long>(stalls.longest));
     std::printf("peak memory (VmHWM):%s\n", peakMemory().c_str());
     delete window;
     queue.shutdown();
