@@ -21,6 +21,7 @@
 #include <string>
 
 #include "actions/action_list.h"
+#include "peak_memory.h"
 #include "engine/engine.h"
 #include "engine/job_queue.h"
 #include "platform/lab/demo_network.h"
@@ -33,14 +34,6 @@
 using namespace calimor;
 
 namespace {
-
-std::string peakMemory() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return line.substr(6);
-    return " unknown";
-}
 
 // The GUI thread's heartbeat: a 5 ms timer on that thread; the longest gap between two of its
 // turns, less the interval, is the longest stall.
@@ -114,7 +107,7 @@ int rowsOnly(int count) {
                     order == Qt::AscendingOrder ? "ascending" : "descending", static_cast<long long>(timer.elapsed()),
                     window->grid()->text(0, CDialogAppliqOption::ColComputers).toStdString().c_str());
     }
-    std::printf("peak memory (VmHWM):%s\n", peakMemory().c_str());
+    std::printf("peak memory (VmHWM):%s\n", bench::peakMemory().c_str());
     delete window;
     queue.shutdown();
     return 0;
@@ -190,7 +183,7 @@ int main(int argc, char** argv) {
     std::printf("total time: %.3f s (%.0f lines/s)\n", elapsed / 1000.0,
                 elapsed > 0 ? computers.size() * 1000.0 / elapsed : 0.0);
     std::printf("longest stall of the GUI thread: %lld ms\n", static_cast<long long>(stalls.longest));
-    std::printf("peak memory (VmHWM):%s\n", peakMemory().c_str());
+    std::printf("peak memory (VmHWM):%s\n", bench::peakMemory().c_str());
     delete window;
     queue.shutdown();
     std::filesystem::remove_all(folder);

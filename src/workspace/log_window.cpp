@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 #include "actions/action_list.h"
 #include "actions/application_lines.h"
@@ -288,24 +289,48 @@ void CDialogHistoOption::saveHistory(const QString& expression) {
     }
 }
 
+CDialogHistoOption::FileStamp CDialogHistoOption::stampOf(const std::string& file) {
+    std::error_code error;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(file, error);
+    if (error) return {};
+    stamp.written = std::filesystem::last_write_time(file, error);
+    if (error) return {};
+    stamp.known = true;
+    return stamp;
+}
+
 void CDialogHistoOption::loadShownArchive() {
     const std::string shown = archives_->currentText().toStdString();
     if (loadedArchive_ == shown && shown != todayText_) return;
+    const std::string file = archiveFile(shown);
+    // Today's archive grows while lines end: it is read again unless its file is as it was
+    // when it was read.
+    const FileStamp stamp = file.empty() ? FileStamp{} : stampOf(file);
+    if (loadedArchive_ == shown && stamp.known && stamp == loadedStamp_) return;
     log_.clear();
     loadedArchive_ = shown;
-    const std::string file = archiveFile(shown);
+    loadedStamp_ = stamp;
     if (!file.empty()) readLogFile(file, log_);
     loadedLines_ = log_.size();
 }
 
 // --- showing ----------------------------------------------------------------------------------
 
-void CDialogHistoOption::addRow(const ActionLine& line) {
+void CDialogHistoOption::showRow(int row, const ActionLine& line) {
     const ActionRecord* action = context_.actions->find(line.actionId);
-    const int row = grid_->appendRow(line.number);
     DateTimeCell date;
-    date.value = line.date.empty() ? QDateTime::currentDateTime()
-                                   : QDateTime::fromString(QString::fromStdString(line.date), date.format);
+    if (line.date.empty()) {
+        date.value = QDateTime::currentDateTime();
+    } else {
+        // Reading a local time asks the system for its time zone each time: lines of the same
+        // second share one reading.
+        auto known = readDates_.find(line.date);
+        if (known == readDates_.end())
+            known = readDates_.emplace(line.date, QDateTime::fromString(QString::fromStdString(line.date), date.format))
+                        .first;
+        date.value = known->second;
+    }
     grid_->setDateTime(row, ColDate, date);
     grid_->setPicture(row, ColDate, picture::Date);
     const bool personal = action->personal != 0;
@@ -326,7 +351,7 @@ void CDialogHistoOption::addRow(const ActionLine& line) {
     grid_->setText(row, ColResult, QString::fromStdString(line.result));
 }
 
-bool CDialogHistoOption::matches(const ActionLine& line, const QString& expression) const {
+bool CDialogHistoOption::matches(const ActionLine& line, const QString& expression, SearchMemo& memo) const {
     const ActionRecord* action = context_.actions->find(line.actionId);
     if (!action) return false;
     const bool passes = (success_->isChecked() && line.succeeded == 1) ||
@@ -334,38 +359,59 @@ bool CDialogHistoOption::matches(const ActionLine& line, const QString& expressi
                         (!success_->isChecked() && !failure_->isChecked());
     if (!passes) return false;
     const bool keepCase = matchCase_->isChecked();
-    const QString wanted = upperUnless(keepCase, expression);
+    const bool whole = wholeWord_->isChecked();
+    if (memo.wanted.isNull()) memo.wanted = upperUnless(keepCase, expression);
+    auto test = [&](const std::string& value) {
+        const QString candidate = upperUnless(keepCase, QString::fromStdString(trimBlanks(value)));
+        return whole ? candidate == memo.wanted : candidate.contains(memo.wanted);
+    };
     const bool personal = action->personal != 0;
     for (int field = 0; field < 4; ++field) {
         if (!fields_[field]->isChecked()) continue;
-        std::string value;
-        switch (field) {
-        case 0: value = personal ? action->title : catalogText(context_, line.titleId).toStdString(); break;
-        case 1:
-            value = personal ? action->description : catalogText(context_, line.descriptionId).toStdString();
-            break;
-        case 2: value = line.computers; break;
-        default: value = line.users; break;
+        if (field < 2) {
+            // A title or description is the action's own text or a catalog text shared by many
+            // lines: each is compared once per search.
+            const int textId = field == 0 ? line.titleId : line.descriptionId;
+            const std::int64_t key = personal ? (std::int64_t(1) << 32) + line.actionId : std::int64_t(textId);
+            auto known = memo.texts[field].find(key);
+            if (known == memo.texts[field].end()) {
+                const std::string value = personal ? (field == 0 ? action->title : action->description)
+                                                   : catalogText(context_, textId).toStdString();
+                known = memo.texts[field].emplace(key, test(value)).first;
+            }
+            if (known->second) return true;
+        } else if (test(field == 2 ? line.computers : line.users)) {
+            return true;
         }
-        const QString candidate = upperUnless(keepCase, QString::fromStdString(trimBlanks(value)));
-        if (wholeWord_->isChecked() ? candidate == wanted : candidate.contains(wanted)) return true;
     }
     return false;
 }
 
 void CDialogHistoOption::fill(const QString* expression) {
+    // The lines shown are chosen first, then go in as one insertion: a row inserted at a time
+    // makes the view lay out its rows again at each one.
+    constexpr int kProgressStep = 1024;
     progress_->setRange(0, log_.size());
     progress_->setValue(0);
     progress_->show();
-    grid_->setUpdatesEnabled(false);
-    grid_->cells()->beginBatch();
+    std::vector<const ActionLine*> shown;
+    SearchMemo memo;
     int done = 0;
     for (const LineList::Line& line : log_) {
-        const bool shown = expression ? matches(*line, *expression) : context_.actions->find(line->actionId) != nullptr;
-        if (shown) addRow(*line);
-        progress_->setValue(++done);
+        if (expression ? matches(*line, *expression, memo) : context_.actions->find(line->actionId) != nullptr)
+            shown.push_back(line.get());
+        if (++done % kProgressStep == 0) progress_->setValue(done);
     }
+    grid_->setUpdatesEnabled(false);
+    grid_->cells()->beginBatch();
+    std::vector<int> numbers;
+    numbers.reserve(shown.size());
+    for (const ActionLine* line : shown) numbers.push_back(line->number);
+    const int first = grid_->appendRows(numbers);
+    for (std::size_t i = 0; i < shown.size(); ++i) showRow(first + int(i), *shown[i]);
     grid_->cells()->endBatch();
+    readDates_.clear();
+    progress_->setValue(done);
     progress_->hide();
     grid_->setUpdatesEnabled(true);
     grid_->viewport()->update();
@@ -463,6 +509,7 @@ void CDialogHistoOption::deleteLogLines() {
     if (!log_.empty()) {
         writeLogFile(file, log_);
         loadedLines_ = log_.size();
+        loadedStamp_ = {};
         for (QWidget* w : {static_cast<QWidget*>(viewAll_), static_cast<QWidget*>(searchButton_),
                            static_cast<QWidget*>(clearButton_), static_cast<QWidget*>(search_)})
             w->setEnabled(true);
@@ -481,6 +528,7 @@ void CDialogHistoOption::deleteArchive() {
     }
     const std::string file = archiveFile(loadedArchive_);
     if (!file.empty()) QFile::remove(QString::fromStdString(file));
+    loadedStamp_ = {};
     removeSelectedArchiveEntry();
     enableArchiveControls();
     grid_->clearRows();

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <unordered_map>
 
 #include "actions/action_line.h"
 #include "workspace/grid_owner.h"
@@ -74,15 +78,33 @@ private:
     void loadShownArchive();
     // Fills the grid with every line, or with the lines that match `expression`.
     void fill(const QString* expression);
-    bool matches(const ActionLine& line, const QString& expression) const;
-    void addRow(const ActionLine& line);
+    // What one search learns once: the expression as compared, and whether each title and
+    // description text matches.
+    struct SearchMemo {
+        QString wanted;
+        std::unordered_map<std::int64_t, bool> texts[2];
+    };
+    bool matches(const ActionLine& line, const QString& expression, SearchMemo& memo) const;
+    // Fills row `row` of the grid with the line.
+    void showRow(int row, const ActionLine& line);
     void removeSelectedArchiveEntry();
 
     WorkspaceContext& context_;
     std::string todayText_;
     ApplicationTarget* application_;
     LineList log_;
+    // What a file was when it was read: the same size and time of the last write.
+    struct FileStamp {
+        bool known = false;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type written{};
+        bool operator==(const FileStamp& other) const = default;
+    };
+    static FileStamp stampOf(const std::string& file);
+
     std::string loadedArchive_;
+    FileStamp loadedStamp_;
+    std::unordered_map<std::string, QDateTime> readDates_;  // the dates of the lines being shown
     int loadedLines_ = 0;  // lines read from the loaded archive's file (and written back)
 
     QToolBar* toolBar_;

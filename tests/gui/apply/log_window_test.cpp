@@ -130,6 +130,32 @@ TEST_F(LogWindowTest, TodaysArchiveIsReadAgainAnOlderOneIsNot) {
     }
 }
 
+// Today's archive is not read again while its file is unchanged, but a file rewritten to the
+// same size is; each row shows its own line's date, also when many lines share one.
+TEST_F(LogWindowTest, TodaysArchiveRewrittenToTheSameSizeIsReadAgain) {
+    auto dated = [](const std::string& date, const std::string& computer) {
+        return date + ";" + std::to_string(kToggle) + ";1501;2501;" + computer + ";203;A:0;A:1;Successful;1\r\n";
+    };
+    const std::string path = logFolder() + "/" + values.todayText + ".csv";
+    writeArchive(values.todayText, dated("12/12/2026 09:00:00", "PC1") + dated("12/12/2026 09:00:00", "PC2") +
+                                       dated("12/12/2026 09:00:07", "PC3"));
+    CDialogHistoOption* w = log();
+    w->showAll();
+    ASSERT_EQ(w->grid()->rowCount(), 3);
+    const QStringList dates = {w->grid()->text(0, Col::ColDate), w->grid()->text(1, Col::ColDate),
+                               w->grid()->text(2, Col::ColDate)};
+    EXPECT_EQ(dates, QStringList({"12/12/2026 09:00:00", "12/12/2026 09:00:00", "12/12/2026 09:00:07"}));
+
+    const auto written = std::filesystem::last_write_time(path);
+    writeBytes(path, dated("12/12/2026 09:00:00", "PC7") + dated("12/12/2026 09:00:00", "PC8") +
+                         dated("12/12/2026 09:00:09", "PC9"));
+    std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
+    w->showAll();
+    ASSERT_EQ(w->grid()->rowCount(), 3);
+    EXPECT_EQ(w->grid()->text(0, Col::ColComputers), "PC7");
+    EXPECT_EQ(w->grid()->text(2, Col::ColDate), "12/12/2026 09:00:09");
+}
+
 TEST_F(LogWindowTest, SearchCases) {
     writeArchive("01-12-2026", line(kClock, "PC1", "203", "A:0", "A:1", "Successful", 1) +
                                    line(kClock, "PC12", "DOM\\bob", "A:0", "A:1", "Failed", 0) +
