@@ -87,7 +87,7 @@ int bind(Pipe& pipe, const RpcInterface& iface) {
     w.u16(ndr.versionMinor);
     Bytes pdu = w.take();
     setFragmentLength(pdu);
-    if (int error = pipe.write(pdu.data(), pdu.size())) return error;
+    if (int error = pipe.transact(pdu.data(), pdu.size())) return error;
 
     Header header;
     Bytes body;
@@ -138,7 +138,9 @@ int sendRequest(Pipe& pipe, std::uint32_t callId, std::uint16_t opnum, const Byt
         w.raw(request.data() + sent, chunk);
         Bytes pdu = w.take();
         setFragmentLength(pdu);
-        if (int error = pipe.write(pdu.data(), pdu.size())) return error;
+        const bool last = (flags & rpc::FlagLastFragment) != 0;
+        if (int error = last ? pipe.transact(pdu.data(), pdu.size()) : pipe.write(pdu.data(), pdu.size()))
+            return error;
         sent += chunk;
     } while (sent < request.size());
     return 0;
@@ -236,6 +238,26 @@ int rpcCall(Pipe& pipe, const RpcInterface& iface, std::uint16_t opnum, const By
     }
     if (error == rpc::ProtocolError) pipe.lostSync = true;
     return error;
+}
+
+namespace {
+
+Bytes keptKey(std::uint16_t opnum, const Bytes& request) {
+    Bytes key{std::uint8_t(opnum), std::uint8_t(opnum >> 8)};
+    key.insert(key.end(), request.begin(), request.end());
+    return key;
+}
+
+}  // namespace
+
+const Bytes* keptAnswer(const Pipe& pipe, std::uint16_t opnum, const Bytes& request) {
+    const auto it = pipe.keptAnswers.find(keptKey(opnum, request));
+    return it == pipe.keptAnswers.end() ? nullptr : &it->second;
+}
+
+void keepAnswer(Pipe& pipe, std::uint16_t opnum, const Bytes& request, const Bytes& response) {
+    if (pipe.keptAnswers.size() >= rpc::MaxKeptAnswers) return;
+    pipe.keptAnswers.emplace(keptKey(opnum, request), response);
 }
 
 }  // namespace calimor::platform::smb

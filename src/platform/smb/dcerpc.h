@@ -65,4 +65,13 @@ int win32FromFaultStatus(std::uint32_t status);
 int rpcCall(Pipe& pipe, const RpcInterface& iface, std::uint16_t opnum, const Bytes& request,
             Bytes* response);
 
+// Answers that stay the same while a pipe is open (a root or policy handle opened for reuse, an
+// account looked up), kept on the pipe by operation and request: the kept answer, or null.
+const Bytes* keptAnswer(const Pipe& pipe, std::uint16_t opnum, const Bytes& request);
+// Keeps a good answer (a pipe keeps at most rpc::MaxKeptAnswers; beyond, nothing more).
+void keepAnswer(Pipe& pipe, std::uint16_t opnum, const Bytes& request, const Bytes& response);
+namespace rpc {
+inline constexpr std::size_t MaxKeptAnswers = 64;
+}
+
 }  // namespace calimor::platform::smb

@@ -19,14 +19,20 @@ void objectAttributes(NdrWriter& w) {
     w.pointer(false);     // security quality of service
 }
 
-// A call on the pipe whose answer `decode` reads; 1728 when it cannot.
+// A call on the pipe whose answer `decode` reads (1728 when it cannot), for an answer that stays
+// the same while the pipe is open: a good one (status 0) is kept on the pipe and read again by
+// the next callers without a call.
 template <typename Decode>
-int call(Pipe& pipe, std::uint16_t op, const Bytes& request, std::uint32_t* status, Decode decode) {
+int keptCall(Pipe& pipe, std::uint16_t op, const Bytes& request, std::uint32_t* status, Decode decode) {
     Bytes response;
-    if (int error = rpcCall(pipe, rpcInterface(), op, request, &response)) return error;
+    const Bytes* kept = keptAnswer(pipe, op, request);
+    if (kept) response = *kept;
+    else if (int error = rpcCall(pipe, rpcInterface(), op, request, &response)) return error;
     NdrReader r(response);
     *status = decode(r);
-    return r.ok() ? 0 : rpc::ProtocolError;
+    if (!r.ok()) return rpc::ProtocolError;
+    if (!kept && *status == 0) keepAnswer(pipe, op, request, response);
+    return 0;
 }
 
 // The conformance of an array of `entries` elements behind pointer `referent`: it must be the
@@ -200,28 +206,23 @@ int lookupName(Pipe& pipe, std::string_view account, TranslatedName* name) {
     Bytes lookup;
     if (!encodeLookupNames(PolicyHandle{}, {std::string(account)}, &lookup)) return err::InvalidParameter;
 
+    // The policy stays open with the pipe for the next lookups.
     PolicyHandle policy;
     std::uint32_t status = 0;
     auto readHandle = [&](NdrReader& r) { return decodeOpenPolicy(r, &policy); };
-    int error = call(pipe, opnum::OpenPolicy2, encodeOpenPolicy2(PolicyLookupNames), &status, readHandle);
+    int error = keptCall(pipe, opnum::OpenPolicy2, encodeOpenPolicy2(PolicyLookupNames), &status, readHandle);
     if (error == rpc::ProcedureOutOfRange)
-        error = call(pipe, opnum::OpenPolicy, encodeOpenPolicy(PolicyLookupNames), &status, readHandle);
+        error = keptCall(pipe, opnum::OpenPolicy, encodeOpenPolicy(PolicyLookupNames), &status, readHandle);
     if (error) return error;
     if (int failed = win32FromNtStatus(status)) return failed;
 
-    // The request was laid out with a null handle; the real one takes its place.
+    // The request was laid out with a null handle; the real one takes its place. An account's
+    // identifier does not change: a name found once is not asked again on this pipe.
     std::copy(policy.bytes.begin(), policy.bytes.end(), lookup.begin());
     std::vector<TranslatedName> names;
-    error = call(pipe, opnum::LookupNames, lookup, &status, [&](NdrReader& r) {
+    error = keptCall(pipe, opnum::LookupNames, lookup, &status, [&](NdrReader& r) {
         return decodeLookupNames(r, 1, &names);
     });
-
-    // A pipe that broke or lost its sync takes the handle with it when it is dropped.
-    if (!pipe.broken() && !pipe.lostSync) {
-        std::uint32_t closed = 0;
-        call(pipe, opnum::Close, encodeClose(policy), &closed, decodeClose);
-    }
-
     if (error) return error;
     if (status == StatusNoneMapped) return err::NoneMapped;
     if (status >= 0x80000000u) return win32FromNtStatus(status);

@@ -61,8 +61,8 @@ bool encodeLookupNames(const PolicyHandle& handle, const std::vector<std::string
 // with STATUS_NONE_MAPPED.
 std::uint32_t decodeLookupNames(NdrReader& r, std::size_t asked, std::vector<TranslatedName>* names);
 
-// The whole lookup of one account name on an lsarpc pipe: opens a policy, looks the name up,
-// closes the policy. Win32 code: 1332 when the name maps to no account, 1728 for an answer
+// The whole lookup of one account name on an lsarpc pipe: opens a policy and looks the name up.
+// The policy stays open with the pipe, and a name found is not asked again on it. Win32 code: 1332 when the name maps to no account, 1728 for an answer
 // that does not hold together, the server's status otherwise.
 int lookupName(Pipe& pipe, std::string_view account, TranslatedName* name);
 

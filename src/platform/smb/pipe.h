@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 namespace calimor::platform::smb {
 
@@ -20,6 +22,10 @@ public:
     // Reads exactly `size` bytes, waiting at most the call time-out. Win32 error code.
     virtual int read(std::uint8_t* data, std::size_t size) = 0;
 
+    // Writes a whole fragment that the server answers (the last of a request, a bind). A pipe
+    // may fetch the answer's first fragment together with the write; reads then take it.
+    virtual int transact(const std::uint8_t* data, std::size_t size) { return write(data, size); }
+
     // True once a write or read failed: the pipe is closed by its owner and opened anew (and
     // bound anew) on the next use.
     virtual bool broken() const = 0;
@@ -32,6 +38,10 @@ public:
     std::uint32_t nextCallId = 1;
     std::uint16_t maxTransmitFragment = 4280;
     std::uint16_t maxReceiveFragment = 4280;
+    // Answers the interface's client keeps while the pipe stays open, by operation and request
+    // (dcerpc.h: keptAnswer): handles opened once for reuse, names looked up.
+    // They go with the pipe, as the server's handles do.
+    std::map<std::vector<std::uint8_t>, std::vector<std::uint8_t>> keptAnswers;
 };
 
 }  // namespace calimor::platform::smb

@@ -2,6 +2,16 @@
 
 namespace calimor::platform::smb {
 
+namespace {
+
+int decodeAnswer(const Bytes& response, const std::function<int(NdrReader&)>& decode) {
+    NdrReader reader(response);
+    const int status = decode(reader);
+    return reader.ok() ? status : rpc::ProtocolError;
+}
+
+}  // namespace
+
 int callPipe(PipeProvider& pipes, std::string_view computer, std::string_view pipeName,
              const RpcInterface& iface, std::uint16_t opnum, const Bytes& request,
              const std::function<int(NdrReader&)>& decode) {
@@ -9,11 +19,23 @@ int callPipe(PipeProvider& pipes, std::string_view computer, std::string_view pi
     const int error = pipes.withPipe(computer, pipeName, [&](Pipe& pipe) {
         return rpcCall(pipe, iface, opnum, request, &response);
     });
-    if (error) return error;
-    NdrReader reader(response);
-    const int status = decode(reader);
-    if (!reader.ok()) return rpc::ProtocolError;
-    return status;
+    return error ? error : decodeAnswer(response, decode);
+}
+
+int callPipeKept(PipeProvider& pipes, std::string_view computer, std::string_view pipeName,
+                 const RpcInterface& iface, std::uint16_t opnum, const Bytes& request,
+                 const std::function<int(NdrReader&)>& decode) {
+    int status = 0;
+    const int error = pipes.withPipe(computer, pipeName, [&](Pipe& pipe) {
+        Bytes response;
+        const Bytes* kept = keptAnswer(pipe, opnum, request);
+        if (kept) response = *kept;
+        else if (int failed = rpcCall(pipe, iface, opnum, request, &response)) return failed;
+        status = decodeAnswer(response, decode);
+        if (status == 0 && !kept) keepAnswer(pipe, opnum, request, response);
+        return 0;
+    });
+    return error ? error : status;
 }
 
 }  // namespace calimor::platform::smb

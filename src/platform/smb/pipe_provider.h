@@ -37,4 +37,12 @@ int callPipe(PipeProvider& pipes, std::string_view computer, std::string_view pi
              const RpcInterface& iface, std::uint16_t opnum, const Bytes& request,
              const std::function<int(NdrReader&)>& decode);
 
+// As callPipe, for a call whose answer stays the same while the pipe is open: the first answer
+// that `decode` finds good (0) is kept on the pipe (keptAnswer) and decoded again for the next
+// callers without a call. The computer is still reached first, so one that stopped answering
+// answers as it does to every call.
+int callPipeKept(PipeProvider& pipes, std::string_view computer, std::string_view pipeName,
+                 const RpcInterface& iface, std::uint16_t opnum, const Bytes& request,
+                 const std::function<int(NdrReader&)>& decode);
+
 }  // namespace calimor::platform::smb

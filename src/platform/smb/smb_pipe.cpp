@@ -13,17 +13,36 @@ int WorkerPipe::fail(int error) {
     return error;
 }
 
-int WorkerPipe::write(const std::uint8_t* data, std::size_t size) {
+int WorkerPipe::send(worker::Op op, const std::uint8_t* data, std::size_t size, bool answered) {
     if (broken_ || generation_ != session_.generation()) return fail(err::RpcCallFailed);
     if (!data && size) return err::InvalidParameter;
     if (size > worker::kMaxFrame - 64) return err::InvalidParameter;
     worker::FrameWriter request;
-    request.u16(std::uint16_t(worker::Op::PipeWrite));
+    request.u16(std::uint16_t(op));
     request.u32(id_);
     request.bytes(data, size);
     WorkerAnswer answer;
     if (int rc = session_.ask(request, &answer); rc != 0) return fail(rc);
+    return answered ? takePdu(answer) : 0;
+}
+
+int WorkerPipe::takePdu(const WorkerAnswer& answer) {
+    auto in = answer.reader();
+    const std::string_view pdu = in.view();
+    if (!in.ok() || pdu.empty()) return fail(err::RpcCallFailed);
+    // Bytes of an earlier fragment not read yet stay first.
+    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(taken_));
+    pending_.insert(pending_.end(), pdu.begin(), pdu.end());
+    taken_ = 0;
     return 0;
+}
+
+int WorkerPipe::write(const std::uint8_t* data, std::size_t size) {
+    return send(worker::Op::PipeWrite, data, size, false);
+}
+
+int WorkerPipe::transact(const std::uint8_t* data, std::size_t size) {
+    return send(worker::Op::PipeTransact, data, size, true);
 }
 
 int WorkerPipe::read(std::uint8_t* data, std::size_t size) {
@@ -37,11 +56,7 @@ int WorkerPipe::read(std::uint8_t* data, std::size_t size) {
             request.u32(id_);
             WorkerAnswer answer;
             if (int rc = session_.ask(request, &answer); rc != 0) return fail(rc);
-            auto in = answer.reader();
-            const std::string_view pdu = in.view();
-            if (!in.ok() || pdu.empty()) return fail(err::RpcCallFailed);
-            pending_.assign(pdu.begin(), pdu.end());
-            taken_ = 0;
+            if (int rc = takePdu(answer); rc != 0) return rc;
         }
         const std::size_t n = std::min(size - done, pending_.size() - taken_);
         std::memcpy(data + done, pending_.data() + taken_, n);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/smb/pipe.h"
+#include "platform/smb/worker_process.h"
+#include "platform/smb/worker_protocol.h"
 
 namespace calimor::platform::smb {
 
@@ -21,6 +23,8 @@ public:
 
     int write(const std::uint8_t* data, std::size_t size) override;
     int read(std::uint8_t* data, std::size_t size) override;
+    // One request to the worker: the write and the first fragment of the answer.
+    int transact(const std::uint8_t* data, std::size_t size) override;
     bool broken() const override { return broken_; }
 
     std::uint32_t id() const { return id_; }
@@ -28,6 +32,9 @@ public:
 
 private:
     int fail(int error);
+    int send(worker::Op op, const std::uint8_t* data, std::size_t size, bool answered);
+    // Takes the fragment the worker read as the next bytes to read.
+    int takePdu(const WorkerAnswer& answer);
 
     ComputerSession& session_;
     std::uint32_t id_;

@@ -140,8 +140,8 @@ int SmbRegistry::connectRegistry(std::string_view machine, HKey root, HKey* resu
     winreg::Client client(pipes_, computer);
     PolicyHandle handle;
     const std::uint16_t opnum = root == HKeyLocalMachine ? winreg::op::OpenLocalMachine : winreg::op::OpenUsers;
-    if (int rc = client.openRoot(opnum, reg::MaximumAllowed, &handle); rc != err::Success) return rc;
-    *result = remember({std::string(computer), handle, std::move(session)});
+    if (int rc = client.keptRoot(opnum, reg::MaximumAllowed, &handle); rc != err::Success) return rc;
+    *result = remember({std::string(computer), handle, std::move(session), true});
     return err::Success;
 }
 
@@ -315,6 +315,7 @@ int SmbRegistry::closeKey(HKey key) {
         open = std::move(it->second);
         handles_.erase(it);
     }
+    if (open.keptRoot) return err::Success;
     return winreg::Client(pipes_, open.computer).closeKey(open.handle);
 }
 

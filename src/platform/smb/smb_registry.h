@@ -7,6 +7,9 @@
 // handle and a token that keeps the computer's session (and with it the server's handle)
 // open until closeKey. A pipe that was reopened meanwhile leaves the server's handles stale:
 // the server then answers as it does for any unknown handle, and that answer is passed on.
+// The roots a computer opens are kept open on its pipe and shared by every connection to it
+// (closing one forgets only its number), so that a connection costs no call once the root
+// is open; they close with the pipe, when the session has been idle.
 //
 // This program runs on Linux, so "this computer" has no registry: an empty machine name and
 // the predefined keys used directly answer 1722 (the RPC server is unavailable). A remote
@@ -67,6 +70,7 @@ private:
         std::string computer;
         PolicyHandle handle;
         std::shared_ptr<void> session;
+        bool keptRoot = false;  // the pipe's shared root: never closed on the server by us
     };
     int find(HKey key, OpenKey* out) const;
     HKey remember(OpenKey open);

@@ -91,14 +91,29 @@ int Client::call(std::uint16_t opnum, const Bytes& request, const std::function<
     return callPipe(pipes_, computer_, kPipeName, rpcInterface(), opnum, request, decode);
 }
 
-int Client::openRoot(std::uint16_t opnum, std::uint32_t access, PolicyHandle* key) {
+namespace {
+
+Bytes openRootRequest(std::uint32_t access) {
     NdrWriter w;
     w.pointer(false);  // the server name, which the server ignores
     w.u32(access);
-    return call(opnum, w.data(), [&](NdrReader& r) {
-        *key = r.policyHandle();
-        return win32FromWerror(readStatus(r));
-    });
+    return w.data();
+}
+
+int readRoot(NdrReader& r, PolicyHandle* key) {
+    *key = r.policyHandle();
+    return win32FromWerror(readStatus(r));
+}
+
+}  // namespace
+
+int Client::openRoot(std::uint16_t opnum, std::uint32_t access, PolicyHandle* key) {
+    return call(opnum, openRootRequest(access), [&](NdrReader& r) { return readRoot(r, key); });
+}
+
+int Client::keptRoot(std::uint16_t opnum, std::uint32_t access, PolicyHandle* key) {
+    return callPipeKept(pipes_, computer_, kPipeName, rpcInterface(), opnum, openRootRequest(access),
+                        [&](NdrReader& r) { return readRoot(r, key); });
 }
 
 int Client::closeKey(const PolicyHandle& key) {

@@ -73,6 +73,9 @@ public:
 
     // OpenLocalMachine, OpenUsers, OpenClassesRoot, OpenCurrentUser or OpenCurrentConfig (`opnum`).
     int openRoot(std::uint16_t opnum, std::uint32_t access, PolicyHandle* key);
+    // As openRoot, the handle kept open on the pipe for every later caller (never closed by
+    // them: it goes with the pipe).
+    int keptRoot(std::uint16_t opnum, std::uint32_t access, PolicyHandle* key);
     // BaseRegCloseKey.
     int closeKey(const PolicyHandle& key);
     int openKey(const PolicyHandle& parent, std::string_view subKey, std::uint32_t options,

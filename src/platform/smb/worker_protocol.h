@@ -42,6 +42,7 @@ enum class Op : std::uint16_t {
     Chmod = 13,       // url, mode u32
     SetXattr = 14,    // url, name, value
     Browse = 15,      // url, entry kind u32, time-out ms u32 -> count u32, (name, comment)...
+    PipeTransact = 16,  // pipe id, bytes -> one DCE/RPC fragment: a write and the answer's first read
 };
 
 // The mode of an open file the library could not stat.

@@ -21,6 +21,7 @@
 
 #include "engine_peers.h"
 #include "peer_tools.h"
+#include "platform/smb/smb_session.h"
 #include "platform/win32_types.h"
 
 namespace calimor::peers {
@@ -317,6 +318,30 @@ TEST_F(SmbEnginePeers, ApplyCheckAndRestoreOnEveryServer) {
         for (const Case& c : cases)
             netRpc(*env_, peer, {"registry", "deletevalue", netKeyPath(action(c.action).keyPath), action(c.action).valueName});
     }
+}
+
+// A computer's lines share its session: the pipes and the opened root are not asked for again,
+// so that a line costs a handful of requests.
+TEST_F(SmbEnginePeers, AComputersLinesReuseItsPipesAndRoot) {
+    const Peer& peer = env_->peers.front();
+    sink_ = std::make_shared<engine::CollectingSink>();
+    auto first = makeLine(1, kNumber, peer.address, "203", "11");
+    applyThroughQueue(*queue_, {first}, sink_);
+    ASSERT_EQ(first->result, "Successful");
+    const std::uint64_t before = platform::smb::workerRequestsSent();
+    constexpr int kLines = 5;
+    for (int i = 0; i < kLines; ++i) {
+        auto line = makeLine(2 + i, kNumber, peer.address, "203", std::to_string(20 + i));
+        applyThroughQueue(*queue_, {line}, sink_);
+        ASSERT_EQ(line->result, "Successful") << i;
+        EXPECT_EQ(line->oldValue, std::to_string(i ? 19 + i : 11)) << i;
+    }
+    // The operating system (which also tells that the computer still answers), the key created
+    // or opened, the old value, the write and the key's closing: five requests, none for the
+    // root.
+    EXPECT_LE(double(platform::smb::workerRequestsSent() - before) / kLines, 5.0);
+    EXPECT_EQ(netValue(*env_, peer, action(kNumber)), "REG_DWORD 24");
+    netRpc(*env_, peer, {"registry", "deletevalue", netKeyPath(action(kNumber).keyPath), action(kNumber).valueName});
 }
 
 TEST_F(SmbEnginePeers, AComputerThatDoesNotAnswerEndsItsLineUnaccessible) {

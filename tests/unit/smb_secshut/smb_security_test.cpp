@@ -57,7 +57,7 @@ struct LookupAnswer {
 
 // A computer's local security authority as a standalone server keeps it: the computer's own
 // domain and BUILTIN. It decodes the requests as the real one does and keeps its policy
-// handles, so tests see that every lookup closes the one it opened.
+// handles, so tests see how many stay open.
 class FakeLsa {
 public:
     struct Account {
@@ -276,7 +276,25 @@ TEST_F(SmbSecurityTest, AccountsAreTheirDomainsSidAndRelativeId) {
     }
     EXPECT_EQ(lsa.access, lsa::PolicyLookupNames);
     EXPECT_EQ(lsa.level, lsa::LookupWorkstation);
-    EXPECT_TRUE(lsa.open.empty());  // every lookup closed its policy
+    EXPECT_EQ(lsa.open.size(), 1u);  // one policy for every lookup, kept open with the pipe
+    EXPECT_EQ(std::count(lsa.opnums.begin(), lsa.opnums.end(), lsa::opnum::OpenPolicy2), 1);
+}
+
+TEST_F(SmbSecurityTest, AnAccountFoundIsNotAskedAgainWhileThePipeIsOpen) {
+    ASSERT_EQ(lookup("PC1", "alice").error, 0);
+    const auto calls = lsa.opnums.size();
+    // The sizing call and the call with buffers, as every lookup is made: no second lookup.
+    EXPECT_EQ(lookup("PC1", "alice").sid, "S-1-5-21-11-22-33-1001");
+    EXPECT_EQ(lsa.opnums.size(), calls);
+    // Names not found are asked each time (the account may be made meanwhile).
+    EXPECT_EQ(lookup("PC1", "bob").error, err::NoneMapped);
+    lsa.accounts.push_back({"PC1", "bob", SidNameUse::User, 1003});
+    EXPECT_EQ(lookup("PC1", "bob").sid, "S-1-5-21-11-22-33-1003");
+    // A pipe opened anew knows nothing: a new policy, the name asked again.
+    pipes->server("PC1", "lsarpc")->lostSync = true;
+    lsa.opnums.clear();
+    EXPECT_EQ(lookup("PC1", "alice").sid, "S-1-5-21-11-22-33-1001");
+    EXPECT_EQ(lsa.opnums, (std::vector<std::uint16_t>{lsa::opnum::OpenPolicy2, lsa::opnum::LookupNames}));
 }
 
 TEST_F(SmbSecurityTest, BufferRulesAsLookupAccountName) {
@@ -319,7 +337,7 @@ TEST_F(SmbSecurityTest, BufferRulesAsLookupAccountName) {
               err::InvalidParameter);
     EXPECT_EQ(security.lookupAccountName("PC1", "alice", nullptr, &size, nullptr, nullptr, nullptr),
               err::InvalidParameter);
-    EXPECT_TRUE(lsa.open.empty());
+    EXPECT_EQ(lsa.open.size(), 1u);
 }
 
 TEST_F(SmbSecurityTest, NamesThatMapToNoAccountAnswer1332) {
@@ -335,7 +353,7 @@ TEST_F(SmbSecurityTest, NamesThatMapToNoAccountAnswer1332) {
         a.mapped = 0;
     };
     EXPECT_EQ(lookup("PC1", "nobody").error, err::NoneMapped);
-    EXPECT_TRUE(lsa.open.empty());
+    EXPECT_EQ(lsa.open.size(), 1u);
 }
 
 TEST_F(SmbSecurityTest, ReachingAndPolicyFailuresPassThrough) {
@@ -352,8 +370,13 @@ TEST_F(SmbSecurityTest, ServersWithoutOpenPolicy2AreAskedWithOpenPolicy) {
     ASSERT_EQ(f.error, 0);
     EXPECT_EQ(f.sid, "S-1-5-21-11-22-33-1001");
     EXPECT_EQ(lsa.opnums, (std::vector<std::uint16_t>{lsa::opnum::OpenPolicy2, lsa::opnum::OpenPolicy,
-                                                      lsa::opnum::LookupNames, lsa::opnum::Close}));
-    EXPECT_TRUE(lsa.open.empty());
+                                                      lsa::opnum::LookupNames}));
+    EXPECT_EQ(lsa.open.size(), 1u);
+    // The policy opened the older way is kept as well (the refusal of the newer is not).
+    EXPECT_EQ(lookup("PC1", "Staff").error, 0);
+    EXPECT_EQ(lsa.opnums, (std::vector<std::uint16_t>{lsa::opnum::OpenPolicy2, lsa::opnum::OpenPolicy,
+                                                      lsa::opnum::LookupNames, lsa::opnum::OpenPolicy2,
+                                                      lsa::opnum::LookupNames}));
 }
 
 TEST_F(SmbSecurityTest, AnswersThatDoNotHoldTogetherAreProtocolErrors) {
@@ -391,7 +414,7 @@ TEST_F(SmbSecurityTest, AnswersThatDoNotHoldTogetherAreProtocolErrors) {
     for (const auto& c : cases) {
         lsa.tamper = c.tamper;
         EXPECT_EQ(lookup("PC1", "alice").error, rpc::ProtocolError) << c.what;
-        EXPECT_TRUE(lsa.open.empty()) << c.what;
+        EXPECT_EQ(lsa.open.size(), 1u) << c.what;
     }
     lsa.tamper = nullptr;
     EXPECT_EQ(lookup("PC1", "alice").sid, "S-1-5-21-11-22-33-1001");  // the pipe still serves
@@ -403,10 +426,11 @@ TEST_F(SmbSecurityTest, EveryTruncatedAnswerFails) {
     ASSERT_EQ(lookup("PC1", "alice").error, 0);
     ASSERT_GT(full, 0u);
     for (std::size_t cut = 0; cut < full; ++cut) {
+        // Each time a first answer: the good one is no longer kept.
+        pipes->server("PC1", "lsarpc")->keptAnswers.clear();
         lsa.tamper = [cut](LookupAnswer& a) { a.cutAt = cut; };
         EXPECT_EQ(lookup("PC1", "alice").error, rpc::ProtocolError) << cut;
     }
-    EXPECT_TRUE(lsa.open.empty());
 }
 
 TEST(LsaLookupNames, RequestsCarryTheNamesAsCountedStrings) {

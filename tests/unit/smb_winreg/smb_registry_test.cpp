@@ -83,6 +83,44 @@ TEST_F(SmbRegistryTest, HandlesAreClosedOnTheServerAndForgotten) {
     EXPECT_EQ(registry.queryInfoKey(key, &info), err::InvalidHandle);
 }
 
+TEST_F(SmbRegistryTest, RootsStayOpenOnThePipeForEveryConnection) {
+    // Lines of a run connect and close again and again: the root is opened once.
+    for (int i = 0; i < 5; ++i) {
+        HKey root = HKeyNone;
+        ASSERT_EQ(registry.connectRegistry("\\\\pc1", HKeyLocalMachine, &root), 0);
+        const HKey key = create("SOFTWARE\\Calimor");
+        EXPECT_EQ(registry.closeKey(key), 0);
+        EXPECT_EQ(registry.closeKey(root), 0);
+        EXPECT_EQ(registry.closeKey(root), err::InvalidHandle);  // its number is forgotten all the same
+    }
+    EXPECT_EQ(server.requests[winreg::op::OpenLocalMachine], 1);
+    EXPECT_EQ(server.requests[winreg::op::CloseKey], 5);  // the keys only
+    EXPECT_EQ(server.openHandles(), 1u);
+    EXPECT_EQ(registry.openHandles(), 1u);  // the fixture's own root
+    HKey users = HKeyNone, again = HKeyNone;
+    ASSERT_EQ(registry.connectRegistry("PC1", HKeyUsers, &users), 0);
+    ASSERT_EQ(registry.connectRegistry("PC1", HKeyUsers, &again), 0);
+    EXPECT_NE(users, again);
+    EXPECT_EQ(server.requests[winreg::op::OpenUsers], 1);
+
+    // A refused root is not kept: the next connection asks again.
+    server.override[winreg::op::OpenLocalMachine] = [](const Bytes&) {
+        NdrWriter w;
+        w.policyHandle(PolicyHandle{});
+        w.u32(5);
+        return RpcReply{w.take(), {}, {}};
+    };
+    pipes.server("PC1", "winreg")->lostSync = true;  // a new pipe keeps nothing of the old one
+    HKey root = HKeyNone;
+    EXPECT_EQ(registry.connectRegistry("PC1", HKeyLocalMachine, &root), err::AccessDenied);
+    server.override.clear();
+    ASSERT_EQ(registry.connectRegistry("PC1", HKeyLocalMachine, &root), 0);
+    ASSERT_EQ(registry.connectRegistry("PC1", HKeyLocalMachine, &again), 0);
+    RegKeyInfo info;
+    EXPECT_EQ(registry.queryInfoKey(root, &info), 0);
+    EXPECT_EQ(server.requests[winreg::op::OpenLocalMachine], 2);  // the refusal was an override
+}
+
 TEST_F(SmbRegistryTest, CreatingMakesMissingParentsAndOpeningFindsThem) {
     HKey key = HKeyNone;
     std::uint32_t disposition = 0;

@@ -159,7 +159,20 @@ WorkerSession::Result WorkerSession::pipeOpen(FrameReader& in, FrameWriter& out)
 WorkerSession::Result WorkerSession::pipeWrite(FrameReader& in) {
     const std::uint32_t id = in.u32();
     const std::string_view data = in.view();
-    SMBCFILE* file = in.ok() ? find(pipes_, id) : nullptr;
+    if (!in.ok()) return {err::InvalidHandle, 0};
+    return writePipe(id, data);
+}
+
+WorkerSession::Result WorkerSession::pipeTransact(FrameReader& in, FrameWriter& out) {
+    const std::uint32_t id = in.u32();
+    const std::string_view data = in.view();
+    if (!in.ok()) return {err::InvalidHandle, 0};
+    if (Result r = writePipe(id, data); r.win32 != 0) return r;
+    return readPipePdu(id, out);
+}
+
+WorkerSession::Result WorkerSession::writePipe(std::uint32_t id, std::string_view data) {
+    SMBCFILE* file = find(pipes_, id);
     if (!file) return {err::InvalidHandle, 0};
     auto writeFn = smbc_getFunctionWrite(context_);
     std::size_t done = 0;
@@ -198,7 +211,12 @@ int WorkerSession::readExactly(SMBCFILE* file, std::uint8_t* data, std::size_t s
 
 WorkerSession::Result WorkerSession::pipeReadPdu(FrameReader& in, FrameWriter& out) {
     const std::uint32_t id = in.u32();
-    SMBCFILE* file = in.ok() ? find(pipes_, id) : nullptr;
+    if (!in.ok()) return {err::InvalidHandle, 0};
+    return readPipePdu(id, out);
+}
+
+WorkerSession::Result WorkerSession::readPipePdu(std::uint32_t id, FrameWriter& out) {
+    SMBCFILE* file = find(pipes_, id);
     if (!file) return {err::InvalidHandle, 0};
     std::vector<std::uint8_t> pdu(kPduHeader);
     int e = readExactly(file, pdu.data(), kPduHeader);
@@ -364,6 +382,7 @@ void WorkerSession::handle(Op op, FrameReader& in, FrameWriter& answer) {
         case Op::PipeOpen: r = pipeOpen(in, fields); break;
         case Op::PipeWrite: r = pipeWrite(in); break;
         case Op::PipeReadPdu: r = pipeReadPdu(in, fields); break;
+        case Op::PipeTransact: r = pipeTransact(in, fields); break;
         case Op::PipeClose: closeOne(pipes_, in.u32()); break;
         case Op::FileOpen: r = fileOpen(in, fields); break;
         case Op::FileRead: r = fileRead(in, fields); break;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/smb/worker_protocol.h"
@@ -35,6 +36,9 @@ private:
     Result pipeOpen(FrameReader& in, FrameWriter& out);
     Result pipeWrite(FrameReader& in);
     Result pipeReadPdu(FrameReader& in, FrameWriter& out);
+    Result pipeTransact(FrameReader& in, FrameWriter& out);
+    Result writePipe(std::uint32_t id, std::string_view data);
+    Result readPipePdu(std::uint32_t id, FrameWriter& out);
     Result fileOpen(FrameReader& in, FrameWriter& out);
     Result fileRead(FrameReader& in, FrameWriter& out);
     Result fileWrite(FrameReader& in, FrameWriter& out);
