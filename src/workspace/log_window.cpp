@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "actions/action_list.h"
 #include "actions/application_lines.h"
@@ -58,6 +59,16 @@ constexpr std::size_t kMaxExpression = 259;
 const std::vector<int> kDefaultWidths = {0, 120, 120, 90, 90, 120, 150, 150, 90, 120};
 
 QString upperUnless(bool keepCase, const QString& value) { return keepCase ? value : value.toUpper(); }
+
+bool plainAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string_view withoutBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 }  // namespace
 
@@ -360,9 +371,25 @@ bool CDialogHistoOption::matches(const ActionLine& line, const QString& expressi
     if (!passes) return false;
     const bool keepCase = matchCase_->isChecked();
     const bool whole = wholeWord_->isChecked();
-    if (memo.wanted.isNull()) memo.wanted = upperUnless(keepCase, expression);
+    if (memo.wanted.isNull()) {
+        memo.wanted = upperUnless(keepCase, expression);
+        memo.wantedBytes = memo.wanted.toStdString();
+    }
     auto test = [&](const std::string& value) {
-        const QString candidate = upperUnless(keepCase, QString::fromStdString(trimBlanks(value)));
+        const std::string_view trimmed = withoutBlanks(value);
+        if (!memo.wantedBytes.empty() && plainAscii(trimmed)) {
+            // Plain ASCII upper-cases letter by letter, as a QString does, and holds no byte of
+            // a character beyond ASCII: its bytes are compared without a copy into a QString.
+            std::string_view candidate = trimmed;
+            if (!keepCase) {
+                memo.upper.assign(trimmed);
+                for (char& c : memo.upper)
+                    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                candidate = memo.upper;
+            }
+            return whole ? candidate == memo.wantedBytes : candidate.find(memo.wantedBytes) != std::string_view::npos;
+        }
+        const QString candidate = upperUnless(keepCase, QString::fromStdString(std::string(trimmed)));
         return whole ? candidate == memo.wanted : candidate.contains(memo.wanted);
     };
     const bool personal = action->personal != 0;

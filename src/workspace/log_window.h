@@ -82,6 +82,8 @@ private:
     // description text matches.
     struct SearchMemo {
         QString wanted;
+        std::string wantedBytes;  // `wanted` in UTF-8
+        std::string upper;        // room for a text being upper-cased
         std::unordered_map<std::int64_t, bool> texts[2];
     };
     bool matches(const ActionLine& line, const QString& expression, SearchMemo& memo) const;

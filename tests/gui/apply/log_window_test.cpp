@@ -36,6 +36,14 @@ protected:
                oldValue + ";" + wanted + ";" + result + ";" + std::to_string(succeeded) + "\r\n";
     }
     CDialogHistoOption* log() { return tools->logWindow(); }
+    // Types the text a key at a time; a character beyond ASCII comes as a key that has no code
+    // of its own, as from a keyboard layout that has it.
+    static void typeText(QWidget* widget, const QString& text) {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) QTest::keyClick(widget, c.toLatin1());
+            else QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
     QPushButton* button(const char* name) { return log()->findChild<QPushButton*>(name); }
     QCheckBox* box(const char* name) { return log()->findChild<QCheckBox*>(name); }
     std::vector<int> shownNumbers() {
@@ -160,7 +168,8 @@ TEST_F(LogWindowTest, SearchCases) {
     writeArchive("01-12-2026", line(kClock, "PC1", "203", "A:0", "A:1", "Successful", 1) +
                                    line(kClock, "PC12", "DOM\\bob", "A:0", "A:1", "Failed", 0) +
                                    line(kToggle, "pc1", "203", "A:1", "A:0", "Successful", 1) +
-                                   line(9999, "PC1", "203", "A:1", "A:0", "Successful", 1));
+                                   line(9999, "PC1", "203", "A:1", "A:0", "Successful", 1) +
+                                   line(kToggle, "PC9", "Jürgen", "A:1", "A:0", "Successful", 1));
     struct Case {
         const char* expression;
         bool matchCase, wholeWord;
@@ -179,6 +188,11 @@ TEST_F(LogWindowTest, SearchCases) {
         {"pc1", false, false, "C", true, false, {0, 2}},
         {"pc1", false, false, "C", false, true, {1}},
         {"pc1", false, false, "C", true, true, {0, 1, 2}},
+        {"JÜRGEN", false, false, "U", false, false, {4}},
+        {"ürg", true, false, "U", false, false, {4}},
+        {"ÜRG", true, false, "U", false, false, {}},
+        {"bob", false, true, "U", false, false, {}},
+        {"dom\\bob", false, true, "U", false, false, {1}},
         {"pc1", false, false, "", false, false, {}},
     };
     CDialogHistoOption* w = log();
@@ -186,7 +200,7 @@ TEST_F(LogWindowTest, SearchCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.expression) + " / " + c.fields);
         w->searchBox()->lineEdit()->clear();
-        QTest::keyClicks(w->searchBox()->lineEdit(), c.expression);
+        typeText(w->searchBox()->lineEdit(), QString::fromUtf8(c.expression));
         box("matchCase6043")->setChecked(c.matchCase);
         box("wholeWord6044")->setChecked(c.wholeWord);
         for (int i = 0; i < 4; ++i) {
