@@ -60,23 +60,10 @@ struct WizardDriver {
         return Messages::asked().back().text;
     }
     // Replaces the text of a line field as typed.
-    void type(const char* name, const QString& text) {
-        auto* field = get<QLineEdit>(name);
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, text);
-    }
+    void type(const char* name, const QString& text) { harness::typeInto(get<QLineEdit>(name), text); }
     // Types lines into the description, each line ended with Return but the last.
     void typeLines(const char* name, const QStringList& lines) {
-        auto* field = get<QPlainTextEdit>(name);
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(field, Qt::Key_Delete);
-        for (int i = 0; i < lines.size(); ++i) {
-            if (i > 0) QTest::keyClick(field, Qt::Key_Return);
-            QTest::keyClicks(field, lines[i]);
-        }
+        harness::typeLines(get<QPlainTextEdit>(name), lines.join(QLatin1Char('\n')));
     }
     void openList(QComboBox* combo) {
         QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());

@@ -12,12 +12,16 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -80,6 +84,16 @@ QAction* findInMenu(const QMenu* menu, int command) {
         }
     }
     return nullptr;
+}
+
+// Focuses a text field and removes its text with Ctrl+A and Delete, as a user would.
+void clearAsTyped(QWidget* edit) {
+    if (!edit) throw std::runtime_error("no field");
+    if (!edit->isEnabled())
+        throw std::runtime_error("field " + edit->objectName().toStdString() + " is disabled");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
 }
 
 void closePopups() {
@@ -168,6 +182,32 @@ void clickListItem(QComboBox* combo, int item) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
+void typeInto(QWidget* root, const QString& objectName, const QString& text) {
+    auto* edit = root->findChild<QLineEdit*>(objectName);
+    if (!edit) throw std::runtime_error("no field " + objectName.toStdString());
+    typeInto(edit, text);
+}
+
+void typeInto(QLineEdit* edit, const QString& text) {
+    clearAsTyped(edit);
+    QTest::keyClicks(edit, text);
+}
+
+void typeLines(QWidget* root, const QString& objectName, const QString& text) {
+    auto* edit = root->findChild<QPlainTextEdit*>(objectName);
+    if (!edit) throw std::runtime_error("no field " + objectName.toStdString());
+    typeLines(edit, text);
+}
+
+void typeLines(QPlainTextEdit* edit, const QString& text) {
+    clearAsTyped(edit);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, lines[i]);
+    }
+}
+
 bool typeIntoCell(QTableView* view, int row, int column, const QString& text) {
     const QModelIndex index = view->model()->index(row, column);
     view->setCurrentIndex(index);
@@ -208,6 +248,28 @@ void chooseInNextPopup(int command, QStringList* seenItems) {
             if (action->isEnabled()) action->trigger();
         }
     });
+}
+
+void onNextDialog(std::function<void(QWidget*)> handler, int attempts) {
+    QPointer<QWidget> previous = QApplication::activeModalWidget();
+    auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("harnessWatcher"));
+    timer->setInterval(10);
+    auto left = std::make_shared<int>(attempts);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, previous, handler = std::move(handler), left] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || (previous && modal == previous.data())) {
+            if (--*left <= 0) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        handler(modal);
+    });
+    timer->start();
 }
 
 void onNextModal(std::function<void(QWidget*)> handler, int attempts) {

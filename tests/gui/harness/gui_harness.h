@@ -10,7 +10,9 @@
 class QAbstractButton;
 class QAction;
 class QComboBox;
+class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QTableView;
 class QTimer;
 class QWidget;
@@ -52,6 +54,17 @@ void rightClickCell(QTableView* view, int row, int column);
 QComboBox* openCellList(QTableView* view, int row, int column);
 // Clicks item `item` of an open combo box list, as the pointer would.
 void clickListItem(QComboBox* combo, int item);
+// Types `text` into the line edit of `root` with that object name as the user would: focus,
+// Ctrl+A and Delete to clear the old text, then the keys of `text`, so validators, input
+// limits and the field's signals see real typing. Throws std::runtime_error when there is no
+// such field or it is disabled (a user could not type there).
+void typeInto(QWidget* root, const QString& objectName, const QString& text);
+void typeInto(QLineEdit* edit, const QString& text);
+// The same for a multi-line edit: the lines of `text` (split at "\n") typed with Return
+// between them.
+void typeLines(QWidget* root, const QString& objectName, const QString& text);
+void typeLines(QPlainTextEdit* edit, const QString& text);
+
 // Types `text` into a text cell as the user would (its editor opened, the old text selected and
 // replaced, Return pressed) and waits until the editor is gone; returns whether it was.
 bool typeIntoCell(QTableView* view, int row, int column, const QString& text);
@@ -66,6 +79,11 @@ void onNextPopup(std::function<void(QMenu*)> handler, int attempts = 3000);
 void chooseInNextPopup(int command, QStringList* seenItems = nullptr);
 // The texts of a menu's items, as above.
 QStringList menuItemTexts(const QMenu* menu);
+
+// Runs `handler` on the next modal dialog that is not the one active now (polled from a timer
+// that stops before the handler runs, so a handler that waits in a local event loop is not
+// entered twice). Gives up after `attempts` polls (10 ms apart) or at cancelWatchers().
+void onNextDialog(std::function<void(QWidget*)> handler, int attempts = 3000);
 
 // Runs `handler` on the next modal widget to appear (QApplication::activeModalWidget(), polled
 // from a timer).

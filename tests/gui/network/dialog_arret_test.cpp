@@ -453,7 +453,7 @@ TEST(StopDialog, ChangingTheComputers) {
     ASSERT_TRUE(s.settle());
     // Add SRV2K in the selection dialog: two computers make the list mode.
     harness::onNextModal([](QWidget* modal) {
-        typeInto(modal, QStringLiteral("edit6023"), QStringLiteral("SRV2K"));
+        harness::typeInto(modal, QStringLiteral("edit6023"), QStringLiteral("SRV2K"));
         auto* add = modal->findChild<QPushButton*>(QStringLiteral("button1009"));
         QTest::mouseClick(add, Qt::LeftButton, Qt::NoModifier, add->rect().center());
         auto* buttons = modal->findChild<QDialogButtonBox*>();

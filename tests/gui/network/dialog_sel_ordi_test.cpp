@@ -123,7 +123,7 @@ TEST(ComputersTab, EditRewritesTheDefaultFileOnOkOnly) {
         // The domain's computers come from workers while the dialog is up.
         if (harness::waitFor([dialog] { return dialog->pendingCalls() == 0; }, 10000))
             available = dialog->availableComputers();
-        typeInto(dialog, QStringLiteral("edit6023"), QStringLiteral("pc5"));
+        harness::typeInto(dialog, QStringLiteral("edit6023"), QStringLiteral("pc5"));
         harness::clickButton(dialog, QStringLiteral("button1009"));
         dialog->accept();
     });

@@ -131,13 +131,6 @@ void selectEntries(QListWidget* list, const QStringList& texts) {
     }
 }
 
-void typeInto(QWidget* root, const QString& objectName, const QString& text) {
-    auto* edit = root->findChild<QLineEdit*>(objectName);
-    if (!edit) throw std::runtime_error("no field " + objectName.toStdString());
-    edit->clear();
-    QTest::keyClicks(edit, text);
-}
-
 QStringList askedMessages() {
     QStringList texts;
     for (const auto& asked : Messages::asked()) texts << asked.text;

@@ -58,8 +58,6 @@ QStringList entries(const QListWidget* list);
 QList<int> pictures(const QListWidget* list);
 // Clicks the entries with these texts (the first plainly, the others with Ctrl).
 void selectEntries(QListWidget* list, const QStringList& texts);
-// Types into the line edit of `root` with this object name, after clearing it.
-void typeInto(QWidget* root, const QString& objectName, const QString& text);
 // The texts of the message boxes asked so far.
 QStringList askedMessages();
 

@@ -64,13 +64,13 @@ struct Dialog {
         QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, ok->rect().center());
     }
     void addName(const QString& typed) {
-        typeInto(&dialog, QStringLiteral("edit6023"), typed);
+        harness::typeInto(&dialog, QStringLiteral("edit6023"), typed);
         click("button1009");
     }
     void addRange(const QString& start, const QString& end) {
         click("radio6008");
-        typeInto(&dialog, QStringLiteral("address1171"), start);
-        typeInto(&dialog, QStringLiteral("address1172"), end);
+        harness::typeInto(&dialog, QStringLiteral("address1171"), start);
+        harness::typeInto(&dialog, QStringLiteral("address1172"), end);
         click("button1012");
     }
 
@@ -262,7 +262,7 @@ TEST(SelOrdi, TypedNamesAreUpperCasedTrimmedAndNeverTwice) {
         EXPECT_TRUE(d.field("edit6023")->hasFocus());
     }
     // Enter in the field adds the name; the dialog stays open.
-    typeInto(&d.dialog, QStringLiteral("edit6023"), QStringLiteral("pc-enter"));
+    harness::typeInto(&d.dialog, QStringLiteral("edit6023"), QStringLiteral("pc-enter"));
     QTest::keyClick(d.field("edit6023"), Qt::Key_Return);
     d.settle();
     EXPECT_EQ(entries(d.selected()), split("WS9,XP1,PC-NEW,PC-ENTER"));

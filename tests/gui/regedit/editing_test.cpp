@@ -38,19 +38,19 @@ struct ValueEntry {
 };
 
 void fillNextValueDialog(ValueEntry entry, std::function<void()> then = {}) {
-    onNextDialog([entry, then](QWidget* dialog) {
-        if (!entry.name.isNull()) typeInto(dialog, "valueName", entry.name);
+    harness::onNextDialog([entry, then](QWidget* dialog) {
+        if (!entry.name.isNull()) harness::typeInto(dialog, "valueName", entry.name);
         if (entry.type >= 0) chooseType(dialog, entry.type);
         if (entry.decimal) clickRadio(dialog, "baseDecimal");
-        if (entry.setLine) typeInto(dialog, "dataLine", entry.line);
-        if (entry.setText) typeText(dialog, "dataText", entry.text);
+        if (entry.setLine) harness::typeInto(dialog, "dataLine", entry.line);
+        if (entry.setText) harness::typeLines(dialog, "dataText", entry.text);
         if (then) then();
         harness::clickButton(dialog, "okButton");
     });
 }
 
 void cancelNextDialog() {
-    onNextDialog([](QWidget* dialog) { harness::clickButton(dialog, "cancelButton"); });
+    harness::onNextDialog([](QWidget* dialog) { harness::clickButton(dialog, "cancelButton"); });
 }
 
 struct EditingTest : ::testing::Test {
@@ -75,14 +75,14 @@ TEST_F(EditingTest, AddKeyCreatesLogsAndShowsIt) {
     f.ensureKey("PC1", key);
     openOn();
     clickItem(*editor, keyItem);
-    onNextDialog([](QWidget* dialog) {
+    harness::onNextDialog([](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Add key to [PC1]");
         // An all-space name keeps the dialog open, emptied.
-        typeInto(dialog, "keyName", "   ");
+        harness::typeInto(dialog, "keyName", "   ");
         harness::clickButton(dialog, "okButton");
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(dialog->findChild<QLineEdit*>("keyName")->text().isEmpty());
-        typeInto(dialog, "keyName", " New\\Deep ");
+        harness::typeInto(dialog, "keyName", " New\\Deep ");
         harness::clickButton(dialog, "okButton");
     });
     ASSERT_TRUE(harness::triggerCommand(editor.get(), CDialogBdr::AddKey));
@@ -103,9 +103,9 @@ TEST_F(EditingTest, TheLogSpeaksTheInterfaceLanguage) {
     f.ensureKey("PC1", key);
     openOn();
     clickItem(*editor, keyItem);
-    onNextDialog([](QWidget* dialog) {
+    harness::onNextDialog([](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Ajouter une clé sur [PC1]"));
-        typeInto(dialog, "keyName", "New");
+        harness::typeInto(dialog, "keyName", "New");
         harness::clickButton(dialog, "okButton");
     });
     ASSERT_TRUE(harness::triggerCommand(editor.get(), CDialogBdr::AddKey));
@@ -125,12 +125,12 @@ TEST_F(EditingTest, AddValueIsASeriesEndedByCancel) {
     // DWORD 10 typed in decimal; binary ABC; a multi-string; then Cancel.
     fillNextValueDialog({"Count", kDword, "10", {}, true, true}, [] {
         fillNextValueDialog({"Blob", kBinary, {}, "ABC", false, false, true}, [] {
-            onNextDialog([](QWidget* dialog) {
+            harness::onNextDialog([](QWidget* dialog) {
                 // The type chosen last is preselected.
                 EXPECT_EQ(dialog->findChild<QComboBox*>("valueType")->currentIndex(), kBinary);
                 chooseType(dialog, kMultiSz);
-                typeInto(dialog, "valueName", "List");
-                typeText(dialog, "dataText", "one\n\ntwo");
+                harness::typeInto(dialog, "valueName", "List");
+                harness::typeLines(dialog, "dataText", "one\n\ntwo");
                 cancelNextDialog();
                 harness::clickButton(dialog, "okButton");
             });
@@ -160,11 +160,11 @@ TEST_F(EditingTest, AddValueIsASeriesEndedByCancel) {
 TEST_F(EditingTest, QwordsAreTypedLikeDwordsOnEightBytes) {
     f.set("PC1", key, "Big", reg::Qword, bytes({1, 0, 0, 0, 0, 0, 0, 0}));
     openOn();
-    onNextDialog([](QWidget* dialog) {
+    harness::onNextDialog([](QWidget* dialog) {
         EXPECT_EQ(dialog->findChild<QComboBox*>("valueType")->currentText(), "REG_QWORD");
         EXPECT_EQ(dialog->findChild<QLineEdit*>("dataLine")->text(), "1");
         clickRadio(dialog, "baseDecimal");
-        typeInto(dialog, "dataLine", "4294967296");
+        harness::typeInto(dialog, "dataLine", "4294967296");
         harness::clickButton(dialog, "okButton");
     });
     clickItem(*editor, child(*editor, keyItem, "Big (REG_QWORD) : 0x0000000000000001 (1)"));
@@ -182,10 +182,10 @@ TEST_F(EditingTest, DwordRefusesCharactersAboveF) {
     f.ensureKey("PC1", key);
     openOn();
     clickItem(*editor, keyItem);
-    onNextDialog([](QWidget* dialog) {
-        typeInto(dialog, "valueName", "Bad");
+    harness::onNextDialog([](QWidget* dialog) {
+        harness::typeInto(dialog, "valueName", "Bad");
         chooseType(dialog, kDword);
-        typeInto(dialog, "dataLine", "1g");
+        harness::typeInto(dialog, "dataLine", "1g");
         // Upper-case entry.
         EXPECT_EQ(dialog->findChild<QLineEdit*>("dataLine")->text(), "1G");
         harness::clickButton(dialog, "okButton");
@@ -209,7 +209,7 @@ TEST_F(EditingTest, ModifyingUnchangedLogsOnlyTheHexadecimalTypes) {
     openOn();
     for (const char* line : {"Name (REG_SZ) : text", "Num (REG_DWORD) : 0x00000201 (513)", "Raw (REG_BINARY) : 0x0201"}) {
         QTreeWidgetItem* item = child(*editor, keyItem, line);
-        onNextDialog([](QWidget* dialog) {
+        harness::onNextDialog([](QWidget* dialog) {
             EXPECT_EQ(dialog->windowTitle(), "Modify value in [PC1]");
             EXPECT_FALSE(dialog->findChild<QComboBox*>("valueType")->isEnabled());
             harness::clickButton(dialog, "okButton");
@@ -234,8 +234,8 @@ TEST_F(EditingTest, RenamingWritesTheNewNameDeletesTheOldAndLogsOnce) {
     f.set("PC1", key, "A", reg::Sz, std::string("same\0", 5));
     openOn();
     QTreeWidgetItem* a = child(*editor, keyItem, "A (REG_SZ) : same");
-    onNextDialog([](QWidget* dialog) {
-        typeInto(dialog, "valueName", "B");
+    harness::onNextDialog([](QWidget* dialog) {
+        harness::typeInto(dialog, "valueName", "B");
         harness::clickButton(dialog, "okButton");
     });
     clickItem(*editor, a);
@@ -254,7 +254,7 @@ TEST_F(EditingTest, ReadOnlyTypesCannotBeChanged) {
     f.set("PC1", key, "Big", reg::DwordBigEndian, bytes({0, 0, 0, 1}));
     openOn();
     QTreeWidgetItem* big = child(*editor, keyItem, "Big (REG_DWORD_BIG_ENDIAN) : 0x01000000");
-    onNextDialog([](QWidget* dialog) {
+    harness::onNextDialog([](QWidget* dialog) {
         auto* types = dialog->findChild<QComboBox*>("valueType");
         EXPECT_EQ(types->currentText(), "REG_DWORD_BIG_ENDIAN");
         EXPECT_FALSE(types->isEnabled());

@@ -174,28 +174,6 @@ void collapseItem(regedit::CDialogBdr& editor, QTreeWidgetItem* item) {
     QTest::keyClick(editor.tree(), Qt::Key_Left);
 }
 
-void typeInto(QWidget* root, const QString& objectName, const QString& text) {
-    auto* edit = root->findChild<QLineEdit*>(objectName);
-    if (!edit) throw std::runtime_error("no field " + objectName.toStdString());
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-void typeText(QWidget* root, const QString& objectName, const QString& text) {
-    auto* edit = root->findChild<QPlainTextEdit*>(objectName);
-    if (!edit) throw std::runtime_error("no field " + objectName.toStdString());
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0) QTest::keyClick(edit, Qt::Key_Return);
-        QTest::keyClicks(edit, lines[i]);
-    }
-}
-
 void chooseType(QWidget* dialog, int index) {
     auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("valueType"));
     if (!combo) throw std::runtime_error("no type list");
@@ -205,28 +183,6 @@ void chooseType(QWidget* dialog, int index) {
     // The edits and buttons of the type are laid out before anything is clicked.
     QApplication::processEvents();
     if (dialog->layout()) dialog->layout()->activate();
-}
-
-void onNextDialog(std::function<void(QWidget*)> handler) {
-    QPointer<QWidget> previous = QApplication::activeModalWidget();
-    auto* timer = new QTimer(qApp);
-    timer->setObjectName(QStringLiteral("harnessWatcher"));
-    timer->setInterval(10);
-    auto left = std::make_shared<int>(3000);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, previous, handler = std::move(handler), left] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || (previous && modal == previous.data())) {
-            if (--*left <= 0) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        handler(modal);
-    });
-    timer->start();
 }
 
 void clickRadio(QWidget* root, const QString& objectName) {

@@ -70,16 +70,8 @@ void clickItem(regedit::CDialogBdr& editor, QTreeWidgetItem* item);
 // Selects the item and opens it with the Right arrow key, or closes it with Left.
 void expandItem(regedit::CDialogBdr& editor, QTreeWidgetItem* item);
 void collapseItem(regedit::CDialogBdr& editor, QTreeWidgetItem* item);
-// Types into the line edit of `root` with this object name, after selecting its text.
-void typeInto(QWidget* root, const QString& objectName, const QString& text);
-// Types into the multi-line edit of `root` with this object name, after clearing it.
-void typeText(QWidget* root, const QString& objectName, const QString& text);
 // Chooses a type in the value dialog's type list with the keyboard.
 void chooseType(QWidget* dialog, int index);
-// Runs `handler` on the next modal dialog that is not the one active now (polled from a
-// timer that stops before the handler runs, so a handler that waits in a local event loop is
-// not entered twice).
-void onNextDialog(std::function<void(QWidget*)> handler);
 // Clicks a radio button on its indicator, where a user's click lands.
 void clickRadio(QWidget* root, const QString& objectName);
 // Log fields of a line (split at ";").

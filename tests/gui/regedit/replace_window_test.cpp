@@ -50,8 +50,8 @@ struct ReplaceWindowTest : ::testing::Test {
     }
     // Types the texts, presses Replace and waits for the walk to end.
     void replace(const QString& find, const QString& by) {
-        typeInto(window.get(), "findText", find);
-        typeInto(window.get(), "replaceText", by);
+        harness::typeInto(window.get(), "findText", find);
+        harness::typeInto(window.get(), "replaceText", by);
         QSignalSpy ended(window.get(), &CDialogRemplaceBdr::walkEnded);
         QTest::mouseClick(button("replaceButton"), Qt::LeftButton);
         ASSERT_TRUE(ended.wait(20000));
@@ -105,20 +105,20 @@ TEST_F(ReplaceWindowTest, OpensOnTheEditorsComputerAndKeyAndChecksInOrder) {
     EXPECT_EQ(button("replaceButton")->text(), "&Replace");
 
     // An empty (or blank) text to find: cleared and focused, nothing asked.
-    typeInto(window.get(), "findText", "   ");
-    typeInto(window.get(), "replaceText", "x");
+    harness::typeInto(window.get(), "findText", "   ");
+    harness::typeInto(window.get(), "replaceText", "x");
     QTest::mouseClick(button("replaceButton"), Qt::LeftButton);
     auto* find = window->findChild<QLineEdit*>("findText");
     EXPECT_TRUE(find->text().isEmpty());
     EXPECT_TRUE(find->hasFocus());
     // No replacement: the same.
-    typeInto(window.get(), "findText", "a");
-    typeInto(window.get(), "replaceText", "");
+    harness::typeInto(window.get(), "findText", "a");
+    harness::typeInto(window.get(), "replaceText", "");
     QTest::mouseClick(button("replaceButton"), Qt::LeftButton);
     EXPECT_TRUE(window->findChild<QLineEdit*>("replaceText")->hasFocus());
     EXPECT_TRUE(RegMessages::asked().isEmpty());
     // Neither Values nor Data.
-    typeInto(window.get(), "replaceText", "b");
+    harness::typeInto(window.get(), "replaceText", "b");
     tick("values", false);
     tick("data", false);
     EXPECT_EQ(refusal(), "Please check at least one of these boxes: Key, Value, or Data");
@@ -130,8 +130,8 @@ TEST_F(ReplaceWindowTest, NoComputerIsRefusedBeforeTheBoxes) {
     openOn("");
     auto* computers = window->findChild<QComboBox*>("computerList");
     EXPECT_EQ(computers->count(), 0);
-    typeInto(window.get(), "findText", "a");
-    typeInto(window.get(), "replaceText", "b");
+    harness::typeInto(window.get(), "findText", "a");
+    harness::typeInto(window.get(), "replaceText", "b");
     tick("values", false);
     tick("data", false);
     EXPECT_EQ(refusal(), "Please enter or select a computer");
@@ -180,7 +180,7 @@ TEST_F(ReplaceWindowTest, ReplacesOnEveryComputerOfTheListWithRowsLogAndJournal)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(last).center());
     EXPECT_TRUE(button("modifyButton")->isEnabled());
     QString shownName, shownData, shownTitle;
-    onNextDialog([&](QWidget* dialog) {
+    harness::onNextDialog([&](QWidget* dialog) {
         shownTitle = dialog->windowTitle();
         shownName = dialog->findChild<QLineEdit*>("valueName")->text();
         shownData = dialog->findChild<QLineEdit*>("dataLine")->text();
@@ -229,8 +229,8 @@ TEST_F(ReplaceWindowTest, StoppingASlowReplaceKeepsTheWindowAliveAndWhatWasDone)
     std::string error;
     ASSERT_TRUE(f.lab->setComputerField("SLOW", "latency", "60", &error)) << error;
     openOn("SLOW");
-    typeInto(window.get(), "findText", "old");
-    typeInto(window.get(), "replaceText", "new");
+    harness::typeInto(window.get(), "findText", "old");
+    harness::typeInto(window.get(), "replaceText", "new");
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -275,7 +275,7 @@ TEST_F(ReplaceWindowTest, TheEditorsReplaceCommandOpensItOnItsComputerAndKey) {
     auto editor = f.open("PC1", QString::fromStdString(kKey));
     clickItem(*editor, editor->tree()->topLevelItem(0));
     QString title, computer, searchIn;
-    onNextDialog([&](QWidget* dialog) {
+    harness::onNextDialog([&](QWidget* dialog) {
         title = dialog->windowTitle();
         computer = dialog->findChild<QComboBox*>("computerList")->currentText();
         searchIn = dialog->findChild<QLineEdit*>("searchIn")->text();
@@ -292,7 +292,7 @@ TEST_F(ReplaceWindowTest, TheKeyBrowserOfNoComputerIsTheLocalOne) {
     openOn("");
     QString title;
     QStringList roots;
-    onNextDialog([&](QWidget* dialog) {
+    harness::onNextDialog([&](QWidget* dialog) {
         title = dialog->windowTitle();
         auto* tree = dialog->findChild<QTreeWidget*>("keyTree");
         for (int i = 0; i < tree->topLevelItemCount(); ++i) roots << tree->topLevelItem(i)->text(0);

@@ -121,13 +121,13 @@ struct Dialog {
         settle();
     }
     void addName(const QString& typed) {
-        typeInto(&dialog, QStringLiteral("edit1005"), typed);
+        harness::typeInto(&dialog, QStringLiteral("edit1005"), typed);
         click("button1009");
     }
     void addRange(const QString& start, const QString& end) {
         clickRadio(&dialog, QStringLiteral("radio1022"));
-        typeInto(&dialog, QStringLiteral("address1171"), start);
-        typeInto(&dialog, QStringLiteral("address1172"), end);
+        harness::typeInto(&dialog, QStringLiteral("address1171"), start);
+        harness::typeInto(&dialog, QStringLiteral("address1172"), end);
         click("button1009");
     }
     void clickEntry(QListWidget* list, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -220,7 +220,7 @@ TEST(SelOrdiBdr, OpensWithTheListUpToItsFirstEmptyElementAndTheFirstDomainRead) 
 TEST(SelOrdiBdr, TypedNamesBecomeCapitalsAndAreRefusedTwiceOrWhenNoComputerCanHaveThem) {
     ListFixture f;
     Dialog d(f, QString());
-    typeInto(&d.dialog, QStringLiteral("edit1005"), QStringLiteral("pc7"));
+    harness::typeInto(&d.dialog, QStringLiteral("edit1005"), QStringLiteral("pc7"));
     EXPECT_EQ(d.field("edit1005")->text(), QStringLiteral("PC7"));
     d.click("button1009");
     EXPECT_EQ(entries(d.selected()), split("PC7"));
@@ -233,7 +233,7 @@ TEST(SelOrdiBdr, TypedNamesBecomeCapitalsAndAreRefusedTwiceOrWhenNoComputerCanHa
     RegMessages::setNextAnswer(QMessageBox::Ok);
     d.addName(QStringLiteral("pc7"));
     RegMessages::setNextAnswer(QMessageBox::Ok);
-    typeInto(&d.dialog, QStringLiteral("edit1005"), QStringLiteral(" Pc7 "));
+    harness::typeInto(&d.dialog, QStringLiteral("edit1005"), QStringLiteral(" Pc7 "));
     QTest::keyClick(d.field("edit1005"), Qt::Key_Return);
     ASSERT_EQ(RegMessages::asked().size(), 2);
     for (const RegMessages::Asked& asked : RegMessages::asked()) {
@@ -308,8 +308,8 @@ TEST(SelOrdiBdr, ALargeRangeGoesInWhileTheDialogKeepsPaintingAndOnlyOnce) {
     harness::PaintCounter counter(d.selected()->viewport());
 
     clickRadio(&d.dialog, QStringLiteral("radio1022"));
-    typeInto(&d.dialog, QStringLiteral("address1171"), QStringLiteral("10.0.1.0"));
-    typeInto(&d.dialog, QStringLiteral("address1172"), QStringLiteral("10.0.254.255"));
+    harness::typeInto(&d.dialog, QStringLiteral("address1171"), QStringLiteral("10.0.1.0"));
+    harness::typeInto(&d.dialog, QStringLiteral("address1172"), QStringLiteral("10.0.254.255"));
     QAbstractButton* add = d.button("button1009");
     QTest::mouseClick(add, Qt::LeftButton, Qt::NoModifier, add->rect().center());
     // The click came back before the range was in.

@@ -76,7 +76,7 @@ struct ExportTest : ::testing::Test {
     // Presses Save and runs `fill` on the export dialog; then closes it with Cancel.
     void exportWith(std::function<void(QWidget*)> fill) {
         bool done = false;
-        onNextDialog([&](QWidget* dialog) {
+        harness::onNextDialog([&](QWidget* dialog) {
             fill(dialog);
             harness::clickButton(dialog, "cancelButton");
             done = true;
@@ -93,7 +93,7 @@ TEST_F(ExportTest, AllRowsWithEveryColumnThenTheSelectedRowWithTickedColumnsAfte
     exportWith([&](QWidget* dialog) {
         proposed = dialog->findChild<QLineEdit*>("destination")->text();
         selectedShown = dialog->findChild<QCheckBox*>("selectedOnly")->isVisible();
-        typeInto(dialog, "destination", path);
+        harness::typeInto(dialog, "destination", path);
         RegMessages::setNextAnswer(QMessageBox::Ok);
         harness::clickButton(dialog, "exportButton");
         EXPECT_TRUE(dialog->findChild<QPushButton*>("displayButton")->isEnabled());
@@ -112,7 +112,7 @@ TEST_F(ExportTest, AllRowsWithEveryColumnThenTheSelectedRowWithTickedColumnsAfte
     // first leaves it as it was, Yes replaces it.
     s.clickRow(*w, 1);
     exportWith([&](QWidget* dialog) {
-        typeInto(dialog, "destination", path);
+        harness::typeInto(dialog, "destination", path);
         auto* only = dialog->findChild<QCheckBox*>("selectedOnly");
         EXPECT_TRUE(only->isVisible());
         QTest::mouseClick(only, Qt::LeftButton, Qt::NoModifier, QPoint(8, only->height() / 2));
@@ -145,12 +145,12 @@ TEST_F(ExportTest, ABadFolderIsRefusedAndDisplayHandsTheFileToTheDesktop) {
     const QString good = s.f.appFolder() + "/Files/shown.csv";
     bool focused = false;
     exportWith([&](QWidget* dialog) {
-        typeInto(dialog, "destination", s.f.appFolder() + "/missing/folder/x.csv");
+        harness::typeInto(dialog, "destination", s.f.appFolder() + "/missing/folder/x.csv");
         RegMessages::setNextAnswer(QMessageBox::Ok);
         harness::clickButton(dialog, "exportButton");
         focused = dialog->focusWidget() == dialog->findChild<QLineEdit*>("destination");
         EXPECT_FALSE(dialog->findChild<QPushButton*>("displayButton")->isEnabled());
-        typeInto(dialog, "destination", good);
+        harness::typeInto(dialog, "destination", good);
         RegMessages::setNextAnswer(QMessageBox::Ok);
         harness::clickButton(dialog, "exportButton");
         harness::clickButton(dialog, "displayButton");

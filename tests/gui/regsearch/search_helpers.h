@@ -50,7 +50,7 @@ struct SearchFixture {
 
     // Types the text, presses Search and waits for the end of the walk.
     static void search(regedit::CDialogRechercheBdr& w, const QString& text) {
-        typeInto(&w, "searchText", text);
+        harness::typeInto(&w, "searchText", text);
         clickSearch(w);
         if (!harness::waitFor([&] { return !w.running() && !w.walk().running(); }, 30000))
             throw std::runtime_error("search did not end");

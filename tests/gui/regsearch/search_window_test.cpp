@@ -123,7 +123,7 @@ TEST(SearchWindow, TheThreeChecksInTheirOrder) {
     auto w = s.open("PC1", "HKEY_LOCAL_MACHINE");
     auto* text = w->findChild<QLineEdit*>("searchText");
     // Spaces only: the field is emptied and focused, nothing said.
-    typeInto(w.get(), "searchText", "   ");
+    harness::typeInto(w.get(), "searchText", "   ");
     s.clickSearch(*w);
     EXPECT_TRUE(text->text().isEmpty());
     EXPECT_EQ(w->focusWidget(), text);
@@ -135,7 +135,7 @@ TEST(SearchWindow, TheThreeChecksInTheirOrder) {
     computers->clear();
     computers->clearEditText();
     RegMessages::setNextAnswer(QMessageBox::Ok);
-    typeInto(w.get(), "searchText", "x");
+    harness::typeInto(w.get(), "searchText", "x");
     s.clickSearch(*w);
     ASSERT_EQ(RegMessages::asked().size(), 1);
     EXPECT_EQ(RegMessages::asked().last().text, "Please enter or select a computer");
@@ -143,7 +143,7 @@ TEST(SearchWindow, TheThreeChecksInTheirOrder) {
     EXPECT_EQ(RegMessages::asked().last().icon, QMessageBox::Critical);
 
     // A typed name is upper-cased and added; then no box ticked.
-    typeInto(w.get(), "computerEdit", "pc9");
+    harness::typeInto(w.get(), "computerEdit", "pc9");
     for (const char* box : {"keysBox", "valuesBox", "dataBox"}) s.setBox(*w, box, false);
     RegMessages::setNextAnswer(QMessageBox::Ok);
     s.clickSearch(*w);
@@ -165,7 +165,7 @@ TEST(SearchWindow, StoppingASlowSearchKeepsItsRowsAndEnablesModifyAndSave) {
         s.f.set("SLOW", "HKEY_LOCAL_MACHINE\\SOFTWARE\\S\\k" + std::to_string(100 + i), "hit", reg::Sz,
                 std::string("a\0", 2));
     auto w = s.open("SLOW", "HKEY_LOCAL_MACHINE\\SOFTWARE\\S");
-    typeInto(w.get(), "searchText", "hit");
+    harness::typeInto(w.get(), "searchText", "hit");
     s.clickSearch(*w);
     auto* button = w->findChild<QPushButton*>("searchButton");
     EXPECT_TRUE(w->running());
@@ -217,10 +217,10 @@ TEST(SearchWindow, ModifyOpensTheValueDialogOnTheRowsComputerAndIsOffForKeyRows)
     s.clickRow(*w, 0);
     EXPECT_TRUE(modify->isEnabled());
     QString title, name;
-    onNextDialog([&](QWidget* dialog) {
+    harness::onNextDialog([&](QWidget* dialog) {
         title = dialog->windowTitle();
         name = dialog->findChild<QLineEdit*>("valueName")->text();
-        typeInto(dialog, "dataLine", "new");
+        harness::typeInto(dialog, "dataLine", "new");
         harness::clickButton(dialog, "okButton");
     });
     QTest::mouseClick(modify, Qt::LeftButton);
@@ -242,7 +242,7 @@ TEST(SearchWindow, TitlesSortTheListAndTheSortedTitleCarriesItsArrow) {
         for (const char* k : {"b", "A", "c"})
             s.f.ensureKey(computer, std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\T\\") + k + "Hit");
     auto w = s.open("SLOW", "HKEY_LOCAL_MACHINE\\SOFTWARE\\T");
-    typeInto(w.get(), "computerEdit", "PC1");
+    harness::typeInto(w.get(), "computerEdit", "PC1");
     s.search(*w, "hit");
     // Rows stay in the order of the computer column as they come in.
     QStringList computers;
@@ -280,7 +280,7 @@ TEST(SearchWindow, TheKeyBrowserPutsTheChosenKeyIntoSearchIn) {
     auto w = s.open("PC1", "");
     QString title;
     QStringList roots;
-    onNextDialog([&](QWidget* dialog) {
+    harness::onNextDialog([&](QWidget* dialog) {
         title = dialog->windowTitle();
         auto* tree = dialog->findChild<QTreeWidget*>("keyTree");
         for (int i = 0; i < tree->topLevelItemCount(); ++i) roots << tree->topLevelItem(i)->text(0);
@@ -309,7 +309,7 @@ TEST(SearchWindow, TheEditorsSearchCommandOpensItOnTheCurrentKey) {
     QTreeWidgetItem* key = editor->tree()->topLevelItem(0);
     clickItem(*editor, key->child(0));  // a value: its key is used
     QString computer, path;
-    onNextDialog([&](QWidget* dialog) {
+    harness::onNextDialog([&](QWidget* dialog) {
         computer = dialog->findChild<QComboBox*>("computerList")->currentText();
         path = dialog->findChild<QLineEdit*>("searchIn")->text();
         harness::clickButton(dialog, "cancelButton");
@@ -327,21 +327,21 @@ TEST(SearchWindow, SelectChoosesTheComputersOfTheList) {
     s.f.set("PC1", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ed", "v", reg::Sz, std::string("a\0", 2));
     auto editor = s.f.open("PC1", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ed");
     QStringList offered, afterOk, afterCancel;
-    onNextDialog([&](QWidget* window) {
+    harness::onNextDialog([&](QWidget* window) {
         auto* list = window->findChild<QComboBox*>("computerList");
         auto* select = window->findChild<QPushButton*>("selectButton");
         EXPECT_TRUE(select->isEnabled());
-        onNextDialog([&](QWidget* selection) {
+        harness::onNextDialog([&](QWidget* selection) {
             auto* selected = selection->findChild<QListWidget*>("list1006");
             for (int i = 0; selected && i < selected->count(); ++i) offered << selected->item(i)->text();
-            typeInto(selection, "edit1005", "pc7");
+            harness::typeInto(selection, "edit1005", "pc7");
             harness::clickButton(selection, "button1009");
             harness::clickButton(selection, "button1");
         });
         harness::clickButton(window, "selectButton");
         for (int i = 0; i < list->count(); ++i) afterOk << list->itemText(i);
-        onNextDialog([&](QWidget* selection) {
-            typeInto(selection, "edit1005", "pc9");
+        harness::onNextDialog([&](QWidget* selection) {
+            harness::typeInto(selection, "edit1005", "pc9");
             harness::clickButton(selection, "button1009");
             harness::clickButton(selection, "button2");
         });

@@ -12,10 +12,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <iostream>
 
@@ -52,31 +50,6 @@ void select(CDialogBdr& editor, QTreeWidgetItem* item) {
 void open(CDialogBdr& editor, QTreeWidgetItem* item) {
     select(editor, item);
     QTest::keyClick(editor.tree(), Qt::Key_Right);
-}
-
-// Runs `handler` on the next modal dialog other than the one active now (polled; the timer
-// stops before the handler runs, which may wait in a local event loop).
-void onNextDialog(std::function<void(QWidget*)> handler) {
-    QPointer<QWidget> previous = QApplication::activeModalWidget();
-    auto* timer = new QTimer(qApp);
-    timer->setObjectName(QStringLiteral("harnessWatcher"));
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, handler, previous] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || (previous && modal == previous.data())) return;
-        timer->stop();
-        timer->deleteLater();
-        handler(modal);
-    });
-    timer->start();
-}
-
-void type(QWidget* root, const char* name, const QString& text) {
-    auto* edit = root->findChild<QLineEdit*>(name);
-    ASSERT_NE(edit, nullptr) << name;
-    edit->setFocus();
-    edit->clear();
-    QTest::keyClicks(edit, text);
 }
 
 class RegeditPeers : public ::testing::Test {
@@ -123,21 +96,21 @@ TEST_F(RegeditPeers, KeysAndValuesEditedOnThePeerAsSambaSeesThem) {
     ASSERT_NE(childNamed(top(), "Seeded (REG_SZ) : hello"), nullptr);
 
     // Add key.
-    onNextDialog([](QWidget* dialog) {
-        type(dialog, "keyName", "Added");
+    harness::onNextDialog([](QWidget* dialog) {
+        harness::typeInto(dialog, "keyName", "Added");
         harness::clickButton(dialog, "okButton");
     });
     ASSERT_TRUE(harness::triggerCommand(editor_.get(), CDialogBdr::AddKey));
     ASSERT_TRUE(harness::waitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     // Add value: a DWORD, then Cancel.
-    onNextDialog([](QWidget* dialog) {
-        type(dialog, "valueName", "Count");
+    harness::onNextDialog([](QWidget* dialog) {
+        harness::typeInto(dialog, "valueName", "Count");
         auto* types = dialog->findChild<QComboBox*>("valueType");
         types->setFocus();
         QTest::keyClick(types, Qt::Key_Home);
         QTest::keyClick(types, Qt::Key_Down);
-        type(dialog, "dataLine", "2A");
-        onNextDialog([](QWidget* next) { harness::clickButton(next, "cancelButton"); });
+        harness::typeInto(dialog, "dataLine", "2A");
+        harness::onNextDialog([](QWidget* next) { harness::clickButton(next, "cancelButton"); });
         harness::clickButton(dialog, "okButton");
     });
     QTest::keyClick(editor_->tree(), Qt::Key_Insert);
@@ -229,8 +202,8 @@ TEST(ComputerListPeers, WithoutABrowseListThePeersAreChosenByTheirAddresses) {
 
     QTest::mouseClick(dialog.findChild<QAbstractButton*>(QStringLiteral("radio1022")), Qt::LeftButton,
                       Qt::NoModifier, QPoint(8, 8));
-    type(&dialog, "address1171", QString::fromStdString(env.peers.front().address));
-    type(&dialog, "address1172", QString::fromStdString(env.peers.back().address));
+    harness::typeInto(&dialog, "address1171", QString::fromStdString(env.peers.front().address));
+    harness::typeInto(&dialog, "address1172", QString::fromStdString(env.peers.back().address));
     harness::clickButton(&dialog, QStringLiteral("button1009"));
     ASSERT_TRUE(harness::waitFor([&] { return !dialog.filling(); }));
     harness::clickButton(&dialog, QStringLiteral("button1"));

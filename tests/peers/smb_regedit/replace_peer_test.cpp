@@ -26,15 +26,6 @@ using regedit::RegMessages;
 
 const char* const kKey = "HKLM\\SOFTWARE\\CalimorReplace";
 
-void typeIn(QWidget* root, const char* name, const QString& text) {
-    auto* edit = root->findChild<QLineEdit*>(name);
-    ASSERT_NE(edit, nullptr) << name;
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
 class ReplacePeers : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,8 +94,8 @@ TEST_F(ReplacePeers, DataAndNamesReplacedOnEveryPeerAsSambaSeesThem) {
                                                    folder_.path(), a, "HKEY_LOCAL_MACHINE\\SOFTWARE\\CalimorReplace");
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    typeIn(window_.get(), "findText", "old");
-    typeIn(window_.get(), "replaceText", "new");
+    harness::typeInto(window_.get(), "findText", "old");
+    harness::typeInto(window_.get(), "replaceText", "new");
     // Two peers first, then the third one joins the list: the first two have nothing left.
     replace(b);
     EXPECT_EQ(rows().size(), 6) << rows().join('\n').toStdString();

@@ -6,11 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 #include "gui_harness.h"
@@ -30,15 +28,6 @@ using regedit::CDialogRechercheBdr;
 using regedit::RegMessages;
 
 const char* const kKey = "HKLM\\SOFTWARE\\CalimorSearch";
-
-void type(QWidget* root, const char* name, const QString& text) {
-    auto* edit = root->findChild<QLineEdit*>(name);
-    ASSERT_NE(edit, nullptr) << name;
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
 
 void pressSearch(QWidget* window) {
     QTest::mouseClick(window->findChild<QPushButton*>("searchButton"), Qt::LeftButton);
@@ -82,7 +71,7 @@ protected:
 
     // Types `text` and searches; waits for the end.
     void search(const QString& text) {
-        type(window_.get(), "searchText", text);
+        harness::typeInto(window_.get(), "searchText", text);
         pressSearch(window_.get());
         ASSERT_TRUE(harness::waitFor([&] { return !window_->running() && !window_->walk().running(); }, 120000));
     }
@@ -108,7 +97,7 @@ PeersEnv* RegsearchPeers::env_ = nullptr;
 TEST_F(RegsearchPeers, AcrossTheThreePeersKeysNamesAndDataAndAValueChangedThere) {
     // The other two peers typed into the list; a Search with nothing to find only takes them.
     for (std::size_t i = 1; i < env_->peers.size(); ++i) {
-        type(window_.get(), "computerEdit", QString::fromStdString(env_->peers[i].address));
+        harness::typeInto(window_.get(), "computerEdit", QString::fromStdString(env_->peers[i].address));
         pressSearch(window_.get());
     }
     EXPECT_EQ(window_->findChild<QComboBox*>("computerList")->count(), int(env_->peers.size()));
@@ -138,19 +127,11 @@ TEST_F(RegsearchPeers, AcrossTheThreePeersKeysNamesAndDataAndAValueChangedThere)
     const QRect rect = list->visualRect(list->model()->index(row, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     bool edited = false;
-    QPointer<QWidget> before = QApplication::activeModalWidget();
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == before.data()) return;
-        timer->stop();
-        timer->deleteLater();
-        type(modal, "dataLine", "changed on the peer");
+    harness::onNextDialog([&](QWidget* modal) {
+        harness::typeInto(modal, "dataLine", "changed on the peer");
         harness::clickButton(modal, "okButton");
         edited = true;
-    });
-    timer->start();
+    }, 6000);
     QTest::mouseClick(window_->findChild<QPushButton*>("modifyButton"), Qt::LeftButton);
     ASSERT_TRUE(harness::waitFor([&] { return edited && !QApplication::activeModalWidget(); }, 60000));
     const ToolResult value = netRpc(*env_, env_->peers[1], {"registry", "getvalue", kKey, "other"});
@@ -163,7 +144,7 @@ TEST_F(RegsearchPeers, AcrossTheThreePeersKeysNamesAndDataAndAValueChangedThere)
 // serves HKEY_LOCAL_MACHINE and HKEY_USERS; the three others are not offered remotely and are
 // passed over without a message.
 TEST_F(RegsearchPeers, EveryRootOfOnePeer) {
-    type(window_.get(), "searchIn", "");
+    harness::typeInto(window_.get(), "searchIn", "");
     search("CalimorSearch");
     const QString c = QString::fromStdString(env_->peers.front().address);
     EXPECT_EQ(rows(), QStringList{c + "|HKEY_LOCAL_MACHINE\\SOFTWARE\\CalimorSearch||"});
