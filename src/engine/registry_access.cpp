@@ -7,6 +7,7 @@
 #include "platform/error_text.h"
 #include "platform/names.h"
 #include "platform/registry.h"
+#include "platform/registry_browse.h"
 #include "resources/main_strings.h"
 
 namespace calimor::engine {
@@ -18,17 +19,6 @@ namespace err = platform::err;
 
 namespace {
 
-constexpr struct {
-    std::string_view name;
-    HKey key;
-} kRoots[] = {
-    {"HKEY_CLASSES_ROOT", platform::HKeyClassesRoot},
-    {"HKEY_LOCAL_MACHINE", platform::HKeyLocalMachine},
-    {"HKEY_CURRENT_CONFIG", platform::HKeyCurrentConfig},
-    {"HKEY_CURRENT_USER", platform::HKeyCurrentUser},
-    {"HKEY_USERS", platform::HKeyUsers},
-};
-
 constexpr std::uint32_t kNameBufferSize = 2048;
 constexpr std::size_t kFirstReadSize = 512;
 
@@ -36,11 +26,7 @@ constexpr std::size_t kFirstReadSize = 512;
 
 SplitKeyPath splitKeyPath(std::string_view keyPath) {
     SplitKeyPath out;
-    for (const auto& root : kRoots)
-        if (keyPath.substr(0, root.name.size()) == root.name) {
-            out.root = root.key;
-            break;
-        }
+    if (const platform::RegistryRoot* root = platform::rootOfPath(keyPath)) out.root = root->key;
     const auto slash = keyPath.find('\\');
     out.subKey = std::string(slash == std::string_view::npos ? keyPath : keyPath.substr(slash + 1));
     return out;

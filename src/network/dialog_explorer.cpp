@@ -16,6 +16,7 @@
 #include "network/system_info.h"
 #include "network/worker_calls.h"
 #include "platform/platform.h"
+#include "platform/registry_browse.h"
 #include "resources/main_strings.h"
 #include "workspace/action_row_sink.h"
 #include "workspace/action_texts.h"
@@ -254,11 +255,9 @@ void CDialogExplorer::openTopic(QTreeWidgetItem* node) {
 }
 
 void CDialogExplorer::addRootKeys(QTreeWidgetItem* node) {
-    QStringList roots;
-    if (computerOfItem(node).toStdString() == context_.localComputerName)
-        roots << "HKEY_CLASSES_ROOT" << "HKEY_CURRENT_CONFIG" << "HKEY_CURRENT_USER";
-    roots << "HKEY_LOCAL_MACHINE" << "HKEY_USERS";
-    for (const QString& root : roots) tree_->addItem(node, root, RegistryKey, {}, true);
+    const bool local = computerOfItem(node).toStdString() == context_.localComputerName;
+    for (const std::string& root : platform::browsedRootNames(local))
+        tree_->addItem(node, QString::fromStdString(root), RegistryKey, {}, true);
     tree_->removeItem(node->child(0));
 }
 

@@ -11,6 +11,7 @@
 #include "network/worker_calls.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
+#include "platform/registry_browse.h"
 #include "resources/main_strings.h"
 #include "workspace/pictures.h"
 #include "workspace/workspace_context.h"
@@ -19,24 +20,6 @@ namespace calimor {
 namespace {
 
 constexpr int kCaptionFormat = 292;
-constexpr std::uint32_t kMaxKeyName = 2048;  // names of at most 2047 characters
-
-struct Root {
-    const char* name;
-    platform::HKey key;
-};
-// In the order the tree shows them.
-constexpr Root kShownRoots[] = {{"HKEY_CLASSES_ROOT", platform::HKeyClassesRoot},
-                                {"HKEY_CURRENT_CONFIG", platform::HKeyCurrentConfig},
-                                {"HKEY_CURRENT_USER", platform::HKeyCurrentUser},
-                                {"HKEY_LOCAL_MACHINE", platform::HKeyLocalMachine},
-                                {"HKEY_USERS", platform::HKeyUsers}};
-// In the order a path is matched against them.
-constexpr Root kMatchedRoots[] = {{"HKEY_CLASSES_ROOT", platform::HKeyClassesRoot},
-                                  {"HKEY_LOCAL_MACHINE", platform::HKeyLocalMachine},
-                                  {"HKEY_CURRENT_CONFIG", platform::HKeyCurrentConfig},
-                                  {"HKEY_CURRENT_USER", platform::HKeyCurrentUser},
-                                  {"HKEY_USERS", platform::HKeyUsers}};
 
 void addPlaceholders(QTreeWidgetItem* item) {
     // Two empty children give the key its expand mark until it is read.
@@ -80,7 +63,8 @@ CSelBDR::CSelBDR(platform::Registry& registry, engine::JobQueue& queue, const QS
     layout->addLayout(buttons);
     resize(420, 480);
 
-    for (const Root& root : kShownRoots) addKey(nullptr, QString::fromLatin1(root.name));
+    for (const platform::RegistryRoot& root : platform::registryRoots())
+        addKey(nullptr, QString::fromLatin1(root.name));
     connect(tree_, &QTreeWidget::itemExpanded, this, &CSelBDR::expand);
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, &CSelBDR::selectionChanged);
     connect(select_, &QPushButton::clicked, this, &CSelBDR::choose);
@@ -129,35 +113,6 @@ QTreeWidgetItem* CSelBDR::itemOfPath(const QString& path) const {
     return item;
 }
 
-std::vector<std::string> CSelBDR::readSubKeys(platform::Registry& registry, const std::string& computer,
-                                              const std::string& keyPath) {
-    std::vector<std::string> names;
-    const Root* root = nullptr;
-    for (const Root& r : kMatchedRoots)
-        if (keyPath.rfind(r.name, 0) == 0) {
-            root = &r;
-            break;
-        }
-    if (!root) return names;
-    const std::size_t slash = keyPath.find('\\');
-    const std::string subKey = slash == std::string::npos ? std::string() : keyPath.substr(slash + 1);
-
-    platform::HKey base = root->key;
-    if (!computer.empty() && registry.connectRegistry(computer, root->key, &base) != 0) return names;
-    platform::HKey key = platform::HKeyNone;
-    if (registry.openKey(base, subKey, platform::reg::KeyEnumerateSubKeys, &key) == 0) {
-        char name[kMaxKeyName];
-        for (std::uint32_t index = 0;; ++index) {
-            std::uint32_t size = kMaxKeyName;
-            if (registry.enumKey(key, index, name, &size, nullptr) != 0) break;
-            names.emplace_back(name, size);
-        }
-        registry.closeKey(key);
-    }
-    if (base != root->key) registry.closeKey(base);
-    return names;
-}
-
 void CSelBDR::removeChildren(QTreeWidgetItem* item) {
     // Keys below it that were remembered go from the list with their items.
     std::erase_if(loaded_, [item](const QTreeWidgetItem* key) {
@@ -180,7 +135,7 @@ void CSelBDR::expand(QTreeWidgetItem* item) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     const bool queued = calls_->call([this, path, registry = &registry_, computer = computer_] {
-        std::vector<std::string> names = readSubKeys(*registry, computer, path.toStdString());
+        std::vector<std::string> names = platform::readSubKeyNames(*registry, computer, path.toStdString());
         return [this, path, names = std::move(names)] { showSubKeys(path, names); };
     });
     if (!queued && waitCursor_) {

@@ -47,10 +47,6 @@ public:
 
     // The path of an item: its text and its ancestors' joined with "\".
     static QString keyPath(const QTreeWidgetItem* item);
-    // The sub-keys of a key path, in enumeration order, read through the registry service (the
-    // work a worker does).
-    static std::vector<std::string> readSubKeys(platform::Registry& registry, const std::string& computer,
-                                                const std::string& keyPath);
 
 private:
     void expand(QTreeWidgetItem* item);

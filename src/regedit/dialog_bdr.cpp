@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "platform/registry_browse.h"
 #include "regedit/dialog_cle_bdr.h"
 #include "regedit/dialog_recherche_bdr.h"
 #include "regedit/dialog_remplace_bdr.h"
@@ -216,12 +217,8 @@ QTreeWidgetItem* CDialogBdr::addKeyItem(QTreeWidgetItem* parent, const QString& 
 
 void CDialogBdr::fillRoots(const QString& initialPath) {
     if (initialPath.isEmpty()) {
-        QStringList roots;
-        if (isLocal())
-            roots << QStringLiteral("HKEY_CLASSES_ROOT") << QStringLiteral("HKEY_CURRENT_CONFIG")
-                  << QStringLiteral("HKEY_CURRENT_USER");
-        roots << QStringLiteral("HKEY_LOCAL_MACHINE") << QStringLiteral("HKEY_USERS");
-        for (const QString& root : roots) addKeyItem(nullptr, root);
+        for (const std::string& root : platform::browsedRootNames(isLocal()))
+            addKeyItem(nullptr, QString::fromStdString(root));
         return;
     }
     QTreeWidgetItem* item;

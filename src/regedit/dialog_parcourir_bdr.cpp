@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/registry_browse.h"
 #include "regedit/registry_session.h"
 #include "regedit/registry_walk.h"
 #include "regedit/registry_worker.h"
@@ -22,13 +23,13 @@ constexpr int kReadRole = Qt::UserRole + 1;  // the key's sub-keys have been rea
 
 CDialogParcourirBdr::CDialogParcourirBdr(platform::Registry& registry, const std::string& hostName,
                                          const QString& computer, const QString& title, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), registry_(registry) {
     setObjectName(QStringLiteral("CDialogParcourirBdr"));
     setWindowTitle(title);
     setSizeGripEnabled(true);
     const std::string name = computer.toStdString();
     const bool local = isLocalComputer(name, hostName);
-    session_ = std::make_unique<RegistrySession>(registry, local ? std::string() : name, local);
+    computer_ = local ? std::string() : name;
     worker_ = std::make_unique<RegistryWorker>();
 
     path_ = new QLabel;
@@ -55,12 +56,7 @@ CDialogParcourirBdr::CDialogParcourirBdr(platform::Registry& registry, const std
     layout->addLayout(buttons);
     resize(340, 400);
 
-    QStringList roots;
-    if (local)
-        roots << QStringLiteral("HKEY_CLASSES_ROOT") << QStringLiteral("HKEY_CURRENT_CONFIG")
-              << QStringLiteral("HKEY_CURRENT_USER");
-    roots << QStringLiteral("HKEY_LOCAL_MACHINE") << QStringLiteral("HKEY_USERS");
-    for (const QString& root : roots) addKey(nullptr, root);
+    for (const std::string& root : platform::browsedRootNames(local)) addKey(nullptr, QString::fromStdString(root));
 
     connect(tree_, &QTreeWidget::itemExpanded, this, &CDialogParcourirBdr::expanded);
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -94,11 +90,10 @@ void CDialogParcourirBdr::expanded(QTreeWidgetItem* item) {
     item->setData(0, kReadRole, true);
     qDeleteAll(item->takeChildren());
     const std::string path = pathOf(item).toStdString();
-    RegistrySession& session = *session_;
-    EnumerateControl namesOnly;
-    namesOnly.values = false;
-    const KeyContents contents = worker_->run([&] { return session.readKey(path, namesOnly); });
-    for (const std::string& name : contents.subKeys) addKey(item, QString::fromStdString(name));
+    const std::vector<std::string> names = worker_->run([this, &path] {
+        return platform::readSubKeyNames(registry_, computer_, path, RegistrySession::kItemLimit);
+    });
+    for (const std::string& name : names) addKey(item, QString::fromStdString(name));
 }
 
 void CDialogParcourirBdr::choose() {

@@ -16,7 +16,6 @@ class Registry;
 
 namespace calimor::regedit {
 
-class RegistrySession;
 class RegistryWorker;
 
 // The key browser of the search and replace windows: the keys of one computer as a tree,
@@ -43,7 +42,8 @@ private:
     void expanded(QTreeWidgetItem* item);
     void choose();
 
-    std::unique_ptr<RegistrySession> session_;
+    platform::Registry& registry_;
+    std::string computer_;  // empty for this computer
     std::unique_ptr<RegistryWorker> worker_;
     QTreeWidget* tree_;
     QLabel* path_;

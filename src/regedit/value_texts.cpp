@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/names.h"
+#include "platform/registry_browse.h"
 
 namespace calimor::regedit {
 namespace {
@@ -57,9 +58,7 @@ int hexDigit(char c) {
 }
 
 const std::vector<std::string>& rootNames() {
-    static const std::vector<std::string> names = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG",
-                                                   "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                                                   "HKEY_USERS"};
+    static const std::vector<std::string> names = platform::browsedRootNames(true);
     return names;
 }
 
@@ -70,23 +69,11 @@ bool isRootName(std::string_view name) {
 }
 
 bool splitKeyPath(std::string_view path, KeyPath* out) {
-    static const struct {
-        const char* name;
-        HKey handle;
-    } order[] = {{"HKEY_CLASSES_ROOT", HKeyClassesRoot},
-                 {"HKEY_LOCAL_MACHINE", HKeyLocalMachine},
-                 {"HKEY_CURRENT_CONFIG", HKeyCurrentConfig},
-                 {"HKEY_CURRENT_USER", HKeyCurrentUser},
-                 {"HKEY_USERS", HKeyUsers}};
-    for (const auto& root : order) {
-        if (!path.starts_with(root.name)) continue;
-        out->root = root.handle;
-        out->rootName = root.name;
-        const auto slash = path.find('\\');
-        out->subKey = slash == std::string_view::npos ? std::string() : std::string(path.substr(slash + 1));
-        return true;
-    }
-    return false;
+    const platform::RegistryRoot* root = platform::rootOfPath(path, &out->subKey);
+    if (!root) return false;
+    out->root = root->key;
+    out->rootName = root->name;
+    return true;
 }
 
 std::string typeName(std::uint32_t type) {
