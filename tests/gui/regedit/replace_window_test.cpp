@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -296,9 +297,15 @@ TEST_F(ReplaceWindowTest, TheKeyBrowserOfNoComputerIsTheLocalOne) {
         title = dialog->windowTitle();
         auto* tree = dialog->findChild<QTreeWidget*>("keyTree");
         for (int i = 0; i < tree->topLevelItemCount(); ++i) roots << tree->topLevelItem(i)->text(0);
-        tree->setFocus();
-        QTest::keyClick(tree, Qt::Key_Home);
+        // A click on the first root selects it whatever has the focus. (Home would not: once
+        // the window is active the tree's focus already made that root current, unselected.)
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
         harness::clickButton(dialog, "selectButton");
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "Select left the key browser open";
+            static_cast<QDialog*>(dialog)->reject();
+        }
     });
     QTest::mouseClick(window->findChild<QToolButton*>("browseButton"), Qt::LeftButton);
     ASSERT_TRUE(harness::waitFor([&] { return !title.isEmpty() && !QApplication::activeModalWidget(); }));
