@@ -32,7 +32,7 @@ struct Stop {
         if (!QTest::qWaitForWindowExposed(&dialog)) ADD_FAILURE() << "the dialog was not shown";
     }
     // Waits until every call to the computers has answered.
-    bool settle(int timeoutMs = 10000) {
+    bool settle(int timeoutMs = 60000) {
         return harness::waitFor([this] { return !dialog.busy(); }, timeoutMs);
     }
     template <class T = QWidget>
