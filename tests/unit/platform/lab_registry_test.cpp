@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/lab/lab_registry.h"
+#include "platform/registry_browse.h"
 #include "test_lab.h"
 
 using namespace calimor::platform;
@@ -367,6 +369,35 @@ TEST_F(LabRegistryTest, KeyInfoCountsAndLastWriteTime) {
     EXPECT_GT(after.lastWriteTime, 116444736000000000LL) << "a FILETIME after 1970";
     registry->closeKey(key);
     registry->closeKey(root);
+}
+
+// The key browsers' reading of sub-key names (platform/registry_browse.h) on the lab.
+TEST_F(LabRegistryTest, BrowsedSubKeyNamesOfAnotherComputerInTheRegistrysOrder) {
+    HKey remote = connect("PC1");
+    for (const char* key : {"SOFTWARE\\Browse\\b", "SOFTWARE\\Browse\\A", "SOFTWARE\\Browse\\c\\deeper"})
+        registry->closeKey(create(remote, key));
+    registry->closeKey(remote);
+
+    using Names = std::vector<std::string>;
+    const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Browse";
+    EXPECT_EQ(readSubKeyNames(*registry, "\\\\PC1", key), (Names{"A", "b", "c"}));
+    EXPECT_EQ(readSubKeyNames(*registry, "\\\\PC1", key, 2), (Names{"A", "b"}));
+    EXPECT_EQ(readSubKeyNames(*registry, "\\\\PC1", key + "\\c"), Names{"deeper"});
+    const Names machine = readSubKeyNames(*registry, "\\\\PC1", "HKEY_LOCAL_MACHINE");
+    EXPECT_NE(std::find(machine.begin(), machine.end(), "SOFTWARE"), machine.end());
+    // Nothing to show, whatever failed: no such key, no root name, a computer that does not
+    // answer, one whose remote registry is stopped.
+    EXPECT_TRUE(readSubKeyNames(*registry, "\\\\PC1", key + "\\missing").empty());
+    EXPECT_TRUE(readSubKeyNames(*registry, "\\\\PC1", "HKLM\\SOFTWARE\\Browse").empty());
+    EXPECT_TRUE(readSubKeyNames(*registry, "\\\\OFFPC", "HKEY_LOCAL_MACHINE").empty());
+    EXPECT_TRUE(readSubKeyNames(*registry, "\\\\NOREG", "HKEY_LOCAL_MACHINE").empty());
+}
+
+TEST_F(LabRegistryTest, BrowsingAnEmptyComputerIsThisOneThroughItsPredefinedRoots) {
+    registry->closeKey(create(HKeyLocalMachine, "SOFTWARE\\HereOnly\\Local"));
+    EXPECT_EQ(readSubKeyNames(*registry, "", "HKEY_LOCAL_MACHINE\\SOFTWARE\\HereOnly"),
+              std::vector<std::string>{"Local"});
+    EXPECT_TRUE(readSubKeyNames(*registry, "\\\\PC1", "HKEY_LOCAL_MACHINE\\SOFTWARE\\HereOnly").empty());
 }
 
 }  // namespace
