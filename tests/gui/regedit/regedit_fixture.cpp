@@ -17,6 +17,7 @@
 #include "gui_harness.h"
 #include "platform/lab/lab_platform.h"
 #include "regedit/dialog_bdr.h"
+#include "regedit/network_reader.h"
 #include "regedit/reg_messages.h"
 
 namespace calimor::test {
@@ -51,6 +52,10 @@ RegeditFixture::RegeditFixture() {
 
 RegeditFixture::~RegeditFixture() {
     harness::cancelWatchers();
+    // Readings of the network outlive the windows that asked for them (their threads run to
+    // their end, as in the library, which waits for them before the caller's network may go):
+    // the lab goes with this fixture only once none runs.
+    regedit::NetworkReader::waitForAll();
     regedit::RegMessages::reset();
     regedit::RegFileDialogs::reset();
     QLocale::setDefault(savedLocale);
