@@ -7,6 +7,7 @@
 
 #include "network/explorer_kinds.h"
 #include "network/network_enumeration.h"
+#include "peers_suite.h"
 #include "platform/error_text.h"
 #include "platform/win32_types.h"
 #include "smb_engine/engine_peers.h"
@@ -32,21 +33,13 @@ public:
     std::vector<std::vector<std::string>> report;
 };
 
-class ExplorerPeers : public ::testing::Test {
+class ExplorerPeers : public PeersSuite {
 protected:
-    static void SetUpTestSuite() { env_ = new PeersEnv(PeersEnv::load()); }
-    static void TearDownTestSuite() {
-        delete env_;
-        env_ = nullptr;
-    }
     void SetUp() override { platform_ = makePeersPlatform(*env_); }
 
-    static PeersEnv* env_;
     std::unique_ptr<platform::Platform> platform_;
     Feed feed;
 };
-
-PeersEnv* ExplorerPeers::env_ = nullptr;
 
 TEST_F(ExplorerPeers, APeerAnswersWithASystemTheProgramDoesNotManage) {
     // Samba says version 6.1 with the NT server flag: no OS code, so the item says so.

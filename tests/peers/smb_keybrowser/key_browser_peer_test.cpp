@@ -15,6 +15,7 @@
 #include "gui_harness.h"
 #include "network/sel_bdr.h"
 #include "peer_tools.h"
+#include "peers_suite.h"
 #include "platform/registry.h"
 #include "platform/win32_types.h"
 #include "smb_engine/engine_peers.h"
@@ -42,13 +43,8 @@ QStringList sortedWithoutCase(QStringList names) {
     return names;
 }
 
-class KeyBrowserPeers : public ::testing::Test {
+class KeyBrowserPeers : public PeersSuite {
 protected:
-    static void SetUpTestSuite() { env_ = new PeersEnv(PeersEnv::load()); }
-    static void TearDownTestSuite() {
-        delete env_;
-        env_ = nullptr;
-    }
     void SetUp() override {
         platform_ = makePeersPlatform(*env_);
         queue_ = std::make_unique<engine::JobQueue>([](const engine::JobPtr& job) {
@@ -98,13 +94,10 @@ protected:
     }
     const Peer& peer() const { return env_->peers.front(); }
 
-    static PeersEnv* env_;
     std::unique_ptr<platform::Platform> platform_;
     std::unique_ptr<engine::JobQueue> queue_;
     std::unique_ptr<CSelBDR> browser_;
 };
-
-PeersEnv* KeyBrowserPeers::env_ = nullptr;
 
 TEST_F(KeyBrowserPeers, PeerKeysListedSortedWithoutCaseAndSelectGivesThePath) {
     // Made out of order and in mixed case: sorted with regard to case they would read

@@ -6,6 +6,7 @@
 
 #include "peer_sessions.h"
 #include "peers_env.h"
+#include "peers_suite.h"
 #include "platform/smb/session_pool.h"
 #include "platform/smb/smb_network.h"
 #include "platform/win32_types.h"
@@ -13,25 +14,16 @@
 namespace calimor::platform::smb {
 namespace {
 
-class SmbNetapiPeers : public ::testing::Test {
+class SmbNetapiPeers : public peers::PeersSuite {
 protected:
-    static void SetUpTestSuite() { env_ = new peers::PeersEnv(peers::PeersEnv::load()); }
-    static void TearDownTestSuite() {
-        delete env_;
-        env_ = nullptr;
-    }
-
     SmbNetapiPeers() {
         pipes_ = peers::peerPipes(*env_);
         network_ = std::make_unique<SmbNetworkManagement>(pipes_, nullptr, nullptr);
     }
 
-    static peers::PeersEnv* env_;
     std::shared_ptr<SessionPipeProvider> pipes_;
     std::unique_ptr<SmbNetworkManagement> network_;
 };
-
-peers::PeersEnv* SmbNetapiPeers::env_ = nullptr;
 
 TEST_F(SmbNetapiPeers, ServerInfoOfEachServer) {
     for (const auto& peer : env_->peers) {

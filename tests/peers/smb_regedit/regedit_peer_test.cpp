@@ -19,6 +19,7 @@
 
 #include "gui_harness.h"
 #include "peer_tools.h"
+#include "peers_suite.h"
 #include "platform/error_text.h"
 #include "platform/registry.h"
 #include "regedit/dialog_bdr.h"
@@ -52,13 +53,8 @@ void open(CDialogBdr& editor, QTreeWidgetItem* item) {
     QTest::keyClick(editor.tree(), Qt::Key_Right);
 }
 
-class RegeditPeers : public ::testing::Test {
+class RegeditPeers : public PeersSuite {
 protected:
-    static void SetUpTestSuite() { env_ = new PeersEnv(PeersEnv::load()); }
-    static void TearDownTestSuite() {
-        delete env_;
-        env_ = nullptr;
-    }
     void SetUp() override {
         RegMessages::reset();
         RegFileDialogs::reset();
@@ -79,13 +75,10 @@ protected:
     const Peer& peer() const { return env_->peers.front(); }
     QTreeWidgetItem* top() const { return editor_->tree()->topLevelItem(0); }
 
-    static PeersEnv* env_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<CDialogBdr> editor_;
     QTemporaryDir folder_;
 };
-
-PeersEnv* RegeditPeers::env_ = nullptr;
 
 TEST_F(RegeditPeers, KeysAndValuesEditedOnThePeerAsSambaSeesThem) {
     ASSERT_EQ(netRpc(*env_, peer(), {"registry", "setvalue", "HKLM\\SOFTWARE\\CalimorRegedit", "Seeded", "sz", "hello"})

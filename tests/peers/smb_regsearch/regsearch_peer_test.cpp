@@ -13,6 +13,7 @@
 
 #include "gui_harness.h"
 #include "peer_tools.h"
+#include "peers_suite.h"
 #include "regedit/dialog_recherche_bdr.h"
 #include "regedit/log_bdr.h"
 #include "regedit/reg_messages.h"
@@ -33,13 +34,8 @@ void pressSearch(QWidget* window) {
     QTest::mouseClick(window->findChild<QPushButton*>("searchButton"), Qt::LeftButton);
 }
 
-class RegsearchPeers : public ::testing::Test {
+class RegsearchPeers : public PeersSuite {
 protected:
-    static void SetUpTestSuite() { env_ = new PeersEnv(PeersEnv::load()); }
-    static void TearDownTestSuite() {
-        delete env_;
-        env_ = nullptr;
-    }
     void SetUp() override {
         RegMessages::reset();
         platform_ = makePeersPlatform(*env_);
@@ -83,7 +79,6 @@ protected:
         return out;
     }
 
-    static PeersEnv* env_;
     std::unique_ptr<platform::Platform> platform_;
     regedit::CLogBdr log_{QString()};
     regedit::RegistryWorker worker_;
@@ -91,8 +86,6 @@ protected:
     QTemporaryDir folder_;
     std::unique_ptr<CDialogRechercheBdr> window_;
 };
-
-PeersEnv* RegsearchPeers::env_ = nullptr;
 
 TEST_F(RegsearchPeers, AcrossTheThreePeersKeysNamesAndDataAndAValueChangedThere) {
     // The other two peers typed into the list; a Search with nothing to find only takes them.

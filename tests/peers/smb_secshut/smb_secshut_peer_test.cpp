@@ -14,6 +14,7 @@
 #include "peer_tools.h"
 #include "peer_sessions.h"
 #include "peers_env.h"
+#include "peers_suite.h"
 #include "platform/smb/initshutdown.h"
 #include "platform/smb/session_pool.h"
 #include "platform/smb/smb_errors.h"
@@ -24,14 +25,8 @@
 namespace calimor::platform::smb {
 namespace {
 
-class SecShutPeers : public ::testing::Test {
+class SecShutPeers : public peers::PeersSuite {
 protected:
-    static void SetUpTestSuite() { env_ = new peers::PeersEnv(peers::PeersEnv::load()); }
-    static void TearDownTestSuite() {
-        delete env_;
-        env_ = nullptr;
-    }
-
     SecShutPeers() {
         pipes_ = peers::peerPipes(*env_);
         security_ = std::make_unique<SmbSecurity>(pipes_);
@@ -74,13 +69,10 @@ protected:
         return f;
     }
 
-    static peers::PeersEnv* env_;
     std::shared_ptr<SessionPipeProvider> pipes_;
     std::unique_ptr<SmbSecurity> security_;
     std::unique_ptr<SmbRemoteShutdown> shutdown_;
 };
-
-peers::PeersEnv* SecShutPeers::env_ = nullptr;
 
 TEST_F(SecShutPeers, TheTestUserIsTheSidOfTheServersAccountDatabase) {
     for (const auto& peer : env_->peers) {

@@ -17,6 +17,7 @@
 #include "gui_harness.h"
 #include "network/boot_file.h"
 #include "peer_tools.h"
+#include "peers_suite.h"
 #include "smb_engine/engine_peers.h"
 #include "stop_driver.h"
 #include "workspace/messages.h"
@@ -27,6 +28,7 @@ namespace {
 
 using peers::Peer;
 using peers::PeersEnv;
+using peers::PeersSuite;
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,13 +49,8 @@ std::vector<std::string> loggedSince(const Peer& peer, std::size_t from) {
     return lines;
 }
 
-class StopDialogPeers : public ::testing::Test {
+class StopDialogPeers : public PeersSuite {
 protected:
-    static void SetUpTestSuite() { env_ = new PeersEnv(PeersEnv::load()); }
-    static void TearDownTestSuite() {
-        delete env_;
-        env_ = nullptr;
-    }
     void SetUp() override {
         Messages::reset();
         platform_ = peers::makePeersPlatform(*env_);
@@ -71,13 +68,10 @@ protected:
         Messages::reset();
     }
 
-    static PeersEnv* env_;
     std::unique_ptr<platform::Platform> platform_;
     std::unique_ptr<engine::JobQueue> queue_;
     WorkspaceContext context_;
 };
-PeersEnv* StopDialogPeers::env_ = nullptr;
-
 TEST_F(StopDialogPeers, BootFileOfAPeerSavedWithItsBackup) {
     const Peer& peer = env_->peers.front();
     const std::string original = readBytes(peer.bootIni);

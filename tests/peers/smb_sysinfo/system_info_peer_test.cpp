@@ -7,6 +7,7 @@
 
 #include "network/system_info.h"
 #include "peer_tools.h"
+#include "peers_suite.h"
 #include "platform/registry.h"
 #include "smb_engine/engine_peers.h"
 
@@ -27,13 +28,8 @@ std::string dword(std::uint32_t v) {
     return out;
 }
 
-class SystemInfoPeers : public ::testing::Test {
+class SystemInfoPeers : public PeersSuite {
 protected:
-    static void SetUpTestSuite() { env_ = new PeersEnv(PeersEnv::load()); }
-    static void TearDownTestSuite() {
-        delete env_;
-        env_ = nullptr;
-    }
     void SetUp() override {
         platform_ = makePeersPlatform(*env_);
         ASSERT_EQ(registry().connectRegistry("\\\\" + peer().address, HKeyLocalMachine, &machine_), 0);
@@ -74,13 +70,10 @@ protected:
         registry().closeKey(k);
     }
 
-    static PeersEnv* env_;
     std::unique_ptr<Platform> platform_;
     HKey machine_ = HKeyNone;
     std::vector<std::string> created_;
 };
-PeersEnv* SystemInfoPeers::env_ = nullptr;
-
 TEST_F(SystemInfoPeers, VersionAsSambaServesIt) {
     const std::vector<std::string> lines = texts(readVersion(registry(), peer().address));
     // Samba's registry gives its version and system root.
