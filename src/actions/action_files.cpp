@@ -1,7 +1,9 @@
 // The state file and the personal actions file of the action list.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,13 +20,28 @@ constexpr int kPersonalFieldCount = 14;
 
 void CListeOption::writeStates(const std::string& path, bool keepUnlisted) const {
     // Lines that name no action (not written by the program) are kept as they were, and with
-    // `keepUnlisted` so are the lines of actions that have no record here.
+    // `keepUnlisted` so are the lines of actions that have no record here. Lines past the
+    // bound of readStates were never read: they are kept as they were after this run's lines,
+    // unless this run writes a state of the same action.
+    std::unordered_set<int> listed, written;
+    for (const ActionRecord& r : *this) {
+        listed.insert(r.id);
+        if (r.state != NotApplied) written.insert(r.id);
+    }
     std::string content;
+    std::string pastBound;
+    std::size_t entries = 0;
     const LinesRead old = readLines(path, [&](std::string_view line) {
         if (line.empty()) return;
-        if (startsWithNumber(line)) {
-            if (!keepUnlisted || find(plainDecimal(line.substr(0, line.find('#'))))) return;
+        const bool numbered = startsWithNumber(line);
+        const int id = numbered ? plainDecimal(line.substr(0, line.find('#'))) : 0;
+        if (++entries > kMaxStateLines) {
+            if (numbered && written.contains(id)) return;
+            pastBound.append(line);
+            pastBound += "\r\n";
+            return;
         }
+        if (numbered && (!keepUnlisted || listed.contains(id))) return;
         content.append(line);
         content += "\r\n";
     });
@@ -36,20 +53,40 @@ void CListeOption::writeStates(const std::string& path, bool keepUnlisted) const
         int n = std::snprintf(buffer, sizeof buffer, "%d#%d\r\n", r.id, state);
         content.append(buffer, static_cast<std::size_t>(n));
     }
+    content += pastBound;
     writeFileAtomically(path, content);
 }
 
-bool stateFileIsLong(const std::string& path) {
-    std::size_t lines = 0;
-    forEachLine(path, [&](std::string_view line) { lines += !line.empty(); });
-    return lines > kMaxStateLines;
+namespace {
+
+// Reading takes at most kMaxStateLines entries, and splits no line after them: every action
+// is looked up among the entries at start-up, and a profile holds a few hundred. Writing
+// keeps the lines past them (see writeStates).
+//
+// Hands the first kMaxStateLines entries (non-empty lines) of a state file to `onEntry`, and
+// splits no further; true when the file holds more.
+bool forEachStateEntry(const std::string& path, const std::function<void(std::string_view)>& onEntry) {
+    std::size_t taken = 0;
+    bool more = false;
+    readLinesWhile(path, [&](std::string_view line) {
+        if (line.empty()) return true;
+        if (taken == kMaxStateLines) {
+            more = true;
+            return false;
+        }
+        ++taken;
+        if (onEntry) onEntry(line);
+        return true;
+    });
+    return more;
 }
 
+}  // namespace
+
+bool stateFileIsLong(const std::string& path) { return forEachStateEntry(path, nullptr); }
+
 void CListeOption::readStates(const std::string& path) {
-    std::size_t taken = 0;
-    forEachLine(path, [&](std::string_view line) {
-        if (line.empty() || taken == kMaxStateLines) return;
-        ++taken;
+    forEachStateEntry(path, [&](std::string_view line) {
         std::size_t hash = line.find('#');
         std::string_view idText = line.substr(0, hash);
         std::string_view stateText = line;

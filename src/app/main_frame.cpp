@@ -27,6 +27,7 @@
 #include "app/open_selections.h"
 #include "app/themes.h"
 #include "network/computer_choice.h"
+#include "platform/computer_list.h"
 #include "network/dialog_arret.h"
 #include "network/dialog_explorer.h"
 #include "network/dialog_report.h"
@@ -454,6 +455,11 @@ void CMainFrame::placeComputerSelection() {
     engine::JobQueue* jobs = context_.jobs;
     if (!network || !jobs) return;
     auto* tab = new CDialogSelOrdi(*network, *jobs, values_.configFolder, values_.localComputerName);
+    if (tab->defaultFileCut()) {
+        const QString message =
+            staFileCutText(QString::fromStdString(defaultComputerFile(values_.configFolder)));
+        QTimer::singleShot(0, this, [this, message] { Messages::error(this, message); });
+    }
     browser_->setComputersTab(tab, [tab = QPointer<CDialogSelOrdi>(tab)] {
         return tab ? tab->checkedComputers() : QString();
     });

@@ -1,11 +1,19 @@
 #include "network/computer_choice.h"
 
+#include <QDir>
+
 #include "platform/computer_list.h"
 #include "network/sel_ordi.h"
 #include "resources/main_strings.h"
 #include "workspace/file_dialogs.h"
+#include "workspace/messages.h"
 
 namespace calimor {
+namespace {
+
+constexpr int kFileCut = 10601;  // "The file %s holds more than %d computers: ..."
+
+}  // namespace
 
 std::optional<QString> chooseComputers(platform::Platform& platform, engine::JobQueue& jobs,
                                        const std::string& configFolder,
@@ -25,8 +33,16 @@ QString loadComputerListFile(QWidget* parent) {
     const QString path = FileDialogs::openFileName(parent, request).trimmed();
     if (path.isEmpty()) return {};
     std::string list;
-    if (!readStaForTab(path.toStdString(), &list)) return {};
+    bool cut = false;
+    if (!readStaForTab(path.toStdString(), &list, &cut)) return {};
+    if (cut) Messages::error(parent, staFileCutText(path));
     return QString::fromStdString(list);
+}
+
+QString staFileCutText(const QString& path) {
+    return QString::fromStdString(mainString(kFileCut))
+        .replace("%s", QDir::toNativeSeparators(path))
+        .replace("%d", QString::number(kMaxStaNames));
 }
 
 }  // namespace calimor

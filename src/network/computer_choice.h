@@ -35,4 +35,7 @@ std::optional<QString> chooseComputers(platform::Platform& platform, engine::Job
 // computer list it gives, or empty when no file was chosen, it cannot be read or holds no name.
 QString loadComputerListFile(QWidget* parent);
 
+// The message for a computer list file at `path` that held more names than its reader takes.
+QString staFileCutText(const QString& path);
+
 }  // namespace calimor

@@ -60,7 +60,7 @@ CDialogSelOrdi::CDialogSelOrdi(platform::Platform& platform, engine::JobQueue& j
     layout->addStretch();
 
     std::string list;
-    readStaForTab(defaultComputerFile(configFolder_), &list);
+    readStaForTab(defaultComputerFile(configFolder_), &list, &defaultFileCut_);
     if (list.empty()) list = localComputerName;
     defaultComputers_ = QString::fromStdString(list);
     setComputers(defaultComputers_);

@@ -41,6 +41,8 @@ public:
     void setComputers(const QString& computers);
     // The tab's current default list.
     const QString& defaultComputers() const { return defaultComputers_; }
+    // Whether the default list file held more names than were read at start.
+    bool defaultFileCut() const { return defaultFileCut_; }
 
     WorkspaceGrid* grid() const { return grid_; }
 
@@ -59,6 +61,7 @@ private:
     engine::JobQueue& jobs_;
     std::string configFolder_;
     QString defaultComputers_;
+    bool defaultFileCut_ = false;
     WorkspaceGrid* grid_ = nullptr;
     // The cell checkedComputers last read (its items shared with the grid's) and its text.
     mutable CMyExtGridCellCheckListComboBox checkedCell_;

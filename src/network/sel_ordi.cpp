@@ -23,6 +23,7 @@
 
 #include "engine/target_resolution.h"
 #include "platform/computer_list.h"
+#include "network/computer_choice.h"
 #include "network/list_filler.h"
 #include "network/worker_calls.h"
 #include "platform/platform.h"
@@ -665,7 +666,9 @@ void CSelOrdi::loadList() {
     const QString path = trimmedBlanks(FileDialogs::openFileName(this, request));
     if (path.isEmpty()) return;
     std::vector<std::string> names;
-    if (!readStaForDialog(path.toStdString(), &names)) return;
+    bool cut = false;
+    if (!readStaForDialog(path.toStdString(), &names, &cut)) return;
+    if (cut) Messages::error(this, staFileCutText(path));
     selected_->clear();
     for (const std::string& name : names) {
         const QString shown = QString::fromStdString(name);
@@ -706,7 +709,7 @@ void CSelOrdi::accept() {
     // The list is taken for this run even when the default file cannot keep it; the user is
     // told that it will not be there at the next start.
     const std::string defaultFile = defaultComputerFile(configFolder_);
-    if (saveDefault_ && !writeStaFile(defaultFile, names))
+    if (saveDefault_ && !writeDefaultStaFile(defaultFile, names))
         Messages::error(this, formatted(text(str::FileNotWritten), {QString::fromStdString(defaultFile)}));
     QDialog::accept();
 }

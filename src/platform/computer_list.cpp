@@ -1,5 +1,7 @@
 #include "platform/computer_list.h"
 
+#include <functional>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/text_file.h"
@@ -12,10 +14,30 @@ namespace {
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
 
-// Reads the lines of a .sta file no longer than `length` characters (line end not counted).
-bool readStaLines(const std::string& path, std::size_t length,
-                  const std::function<void(std::string_view)>& onLine) {
-    return forEachLine(path, [&](std::string_view line) { onLine(line); }, length);
+// Reads the lines of a .sta file no longer than `length` characters (line end not counted)
+// and hands over those that `name` turns into a name, up to kMaxStaNames of them; `*cut`
+// tells whether there was a further one.
+bool readStaNames(const std::string& path, std::size_t length,
+                  const std::function<std::optional<std::string>(std::string_view)>& name,
+                  std::vector<std::string>* names, bool* cut) {
+    bool more = false;
+    const bool opened = readLinesWhile(path, [&](std::string_view line) {
+        std::optional<std::string> taken = name(line);
+        if (!taken) return true;
+        if (names->size() == kMaxStaNames) {
+            more = true;
+            return false;
+        }
+        names->push_back(std::move(*taken));
+        return true;
+    }, length) == LinesRead::Complete;
+    if (cut) *cut = opened && more;
+    return opened;
+}
+
+std::optional<std::string> tabName(std::string_view line) {
+    if (!canBeComputerName(trimBlanks(line))) return std::nullopt;
+    return std::string(line);
 }
 
 }  // namespace
@@ -76,22 +98,22 @@ std::string defaultComputerFile(const std::string& configFolder) {
     return configFolder + "/Sel_sta.sta";
 }
 
-bool readStaForDialog(const std::string& path, std::vector<std::string>* names) {
+bool readStaForDialog(const std::string& path, std::vector<std::string>* names, bool* cut) {
     std::vector<std::string> read;
-    const bool opened = readStaLines(path, kDialogStaLineLength, [&](std::string_view line) {
-        if (line.empty() || line.front() == ';') return;
+    const auto name = [](std::string_view line) -> std::optional<std::string> {
+        if (line.empty() || line.front() == ';') return std::nullopt;
         line = trimBlanks(line);
-        if (canBeComputerName(line)) read.emplace_back(line);
-    });
+        if (!canBeComputerName(line)) return std::nullopt;
+        return std::string(line);
+    };
+    const bool opened = readStaNames(path, kDialogStaLineLength, name, &read, cut);
     if (opened && names) *names = std::move(read);
     return opened;
 }
 
-bool readStaForTab(const std::string& path, std::string* list) {
+bool readStaForTab(const std::string& path, std::string* list, bool* cut) {
     std::vector<std::string> read;
-    const bool opened = readStaLines(path, kTabStaLineLength, [&](std::string_view line) {
-        if (canBeComputerName(trimBlanks(line))) read.emplace_back(line);
-    });
+    const bool opened = readStaNames(path, kTabStaLineLength, &tabName, &read, cut);
     if (opened && list) *list = joinComputerList(read);
     return opened;
 }
@@ -104,6 +126,23 @@ bool writeStaFile(const std::string& path, const std::vector<std::string>& names
         content += "\r\n";
     }
     return writeFileAtomically(path, content);
+}
+
+bool writeDefaultStaFile(const std::string& path, const std::vector<std::string>& names) {
+    const std::unordered_set<std::string> written(names.begin(), names.end());
+    std::vector<std::string> kept;
+    std::size_t read = 0;
+    readLines(path, [&](std::string_view line) {
+        if (read < kMaxStaNames) {
+            // The tab's reader, line for line: what it took counts towards its bound.
+            if (line.size() <= kTabStaLineLength && tabName(line)) ++read;
+            return;
+        }
+        if (!trimBlanks(line).empty() && !written.contains(std::string(trimBlanks(line)))) kept.emplace_back(line);
+    });
+    std::vector<std::string> all = names;
+    all.insert(all.end(), kept.begin(), kept.end());
+    return writeStaFile(path, all);
 }
 
 std::vector<std::string> browseListDomains(platform::NetworkManagement& network) {

@@ -45,19 +45,30 @@ std::string defaultComputerFile(const std::string& configFolder);
 inline constexpr std::size_t kDialogStaLineLength = 259;
 inline constexpr std::size_t kTabStaLineLength = 255;
 
+// The most names the .sta readers take from one file (a real user's largest list holds some
+// 20,000): the lines after them are not split, and the readers tell that the file held more.
+inline constexpr std::size_t kMaxStaNames = 20000;
+
 // The selection dialog's reader: empty lines, lines whose first character is ";", lines of
-// blanks only and lines that cannot be a computer's name are skipped; the others are trimmed of blanks at both ends and taken one per
-// line, duplicates kept. False when the file cannot be opened (nothing is read then).
-bool readStaForDialog(const std::string& path, std::vector<std::string>* names);
+// blanks only and lines that cannot be a computer's name are skipped; the others are trimmed of
+// blanks at both ends and taken one per line, duplicates kept, up to kMaxStaNames. False when
+// the file cannot be opened (nothing is read then). `cut` (may be null): the file held more.
+bool readStaForDialog(const std::string& path, std::vector<std::string>* names, bool* cut = nullptr);
 
 // The "Computers" tab's reader: empty lines and lines that cannot be a computer's name (blanks
-// at the ends aside) are skipped, the others are taken as they are and
-// joined with "," into a computer list. False when the file cannot be opened.
-bool readStaForTab(const std::string& path, std::string* list);
+// at the ends aside) are skipped, the others are taken as they are, up to kMaxStaNames, and
+// joined with "," into a computer list. False when the file cannot be opened. `cut` (may be
+// null): the file held more.
+bool readStaForTab(const std::string& path, std::string* list, bool* cut = nullptr);
 
 // Writes the names, one per line with CR LF, replacing the file atomically. Empty names are
 // not written. False when the file could not be written.
 bool writeStaFile(const std::string& path, const std::vector<std::string>& names);
+
+// writeStaFile for the default list, which the "Computers" tab read with its bound: the lines
+// of the old file past the first kMaxStaNames names were never read, so they follow the names
+// as they were (those holding one of the names aside).
+bool writeDefaultStaFile(const std::string& path, const std::vector<std::string>& names);
 
 // The domains the browse list names (the network's server enumeration of domains, level
 // 101); none when the network cannot list them.

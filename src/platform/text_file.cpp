@@ -116,14 +116,15 @@ int removeLeftoverTemporaries(const std::string& folder) {
 
 namespace {
 
-// Cuts a stream of UTF-8 bytes into lines at CR LF, LF or a CR alone.
+// Cuts a stream of UTF-8 bytes into lines at CR LF, LF or a CR alone, until a line is
+// answered false.
 class LineSplitter {
 public:
-    LineSplitter(const std::function<void(std::string_view)>& onLine, std::size_t maxLength)
+    LineSplitter(const std::function<bool(std::string_view)>& onLine, std::size_t maxLength)
         : onLine_(onLine), maxLength_(maxLength) {}
 
     void feed(std::string_view bytes) {
-        while (!bytes.empty()) {
+        while (!bytes.empty() && !stopped_) {
             if (afterCr_) {
                 afterCr_ = false;
                 if (bytes.front() == '\n') {
@@ -141,7 +142,7 @@ public:
     }
 
     void finish() {
-        if (!line_.empty() || tooLong_) emit();
+        if (!stopped_ && (!line_.empty() || tooLong_)) emit();
     }
 
 private:
@@ -157,16 +158,17 @@ private:
     }
 
     void emit() {
-        if (!tooLong_) onLine_(line_);
+        if (!tooLong_) stopped_ = !onLine_(line_);
         line_.clear();
         tooLong_ = false;
     }
 
-    const std::function<void(std::string_view)>& onLine_;
+    const std::function<bool(std::string_view)>& onLine_;
     const std::size_t maxLength_;
     std::string line_;
     bool tooLong_ = false;
     bool afterCr_ = false;
+    bool stopped_ = false;
 };
 
 // Turns UTF-16 bytes into UTF-8; a unit that is not valid UTF-16 becomes U+FFFD.
@@ -248,6 +250,17 @@ std::pair<Encoding, std::size_t> byteOrderMark(std::string_view head) {
 
 LinesRead readLines(const std::string& path, const std::function<void(std::string_view)>& onLine,
                     std::size_t maxLineLength, std::size_t maxFileBytes) {
+    return readLinesWhile(
+        path,
+        [&onLine](std::string_view line) {
+            onLine(line);
+            return true;
+        },
+        maxLineLength, maxFileBytes);
+}
+
+LinesRead readLinesWhile(const std::string& path, const std::function<bool(std::string_view)>& onLine,
+                         std::size_t maxLineLength, std::size_t maxFileBytes) {
     // Not blocking on a named pipe; a link to a device is refused below.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return LinesRead::Missing;

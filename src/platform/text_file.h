@@ -42,6 +42,12 @@ LinesRead readLines(const std::string& path, const std::function<void(std::strin
                     std::size_t maxLineLength = kNoLineLimit,
                     std::size_t maxFileBytes = kMaxTextFileBytes);
 
+// readLines, but `onLine` answers whether to go on: the lines after one answered false are
+// not split nor handed over (the file is still read whole, within the same bounds).
+LinesRead readLinesWhile(const std::string& path, const std::function<bool(std::string_view)>& onLine,
+                         std::size_t maxLineLength = kNoLineLimit,
+                         std::size_t maxFileBytes = kMaxTextFileBytes);
+
 // readLines; false when the file cannot be opened or is refused.
 bool forEachLine(const std::string& path, const std::function<void(std::string_view)>& onLine,
                  std::size_t maxLineLength = kNoLineLimit);

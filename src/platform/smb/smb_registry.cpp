@@ -238,7 +238,7 @@ int SmbRegistry::deleteKey(HKey key, std::string_view subKey) {
 int SmbRegistry::enumKey(HKey key, std::uint32_t index, char* name, std::uint32_t* nameSize,
                          std::int64_t* lastWriteTime) {
     if (!name || !nameSize) return err::InvalidParameter;
-    if (index >= kMostEnumerated) return err::NoMoreItems;
+    if (index >= kMostEnumerated) return err::MoreData;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
     winreg::Client client(pipes_, open.computer);
@@ -257,7 +257,7 @@ int SmbRegistry::enumKey(HKey key, std::uint32_t index, char* name, std::uint32_
 int SmbRegistry::enumValue(HKey key, std::uint32_t index, char* name, std::uint32_t* nameSize, std::uint32_t* type,
                            std::uint8_t* data, std::uint32_t* dataSize) {
     if (!name || !nameSize || (data && !dataSize)) return err::InvalidParameter;
-    if (index >= kMostEnumerated) return err::NoMoreItems;
+    if (index >= kMostEnumerated) return err::MoreData;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
     winreg::Client client(pipes_, open.computer);

@@ -35,7 +35,8 @@
 namespace calimor::platform::smb {
 
 // A server that lists sub-keys or values without end is not followed past this index (a real
-// key holds far fewer): its listing ends there, as if the key held no more.
+// key holds far fewer): its listing ends there with ERROR_MORE_DATA, so that a caller can tell
+// a listing cut short from the key's real end (ERROR_NO_MORE_ITEMS).
 inline constexpr std::uint32_t kMostEnumerated = 1000000;
 
 class SmbRegistry : public Registry {

@@ -59,6 +59,38 @@ TEST(StaReaders, AFileThatCannotBeOpenedReadsNothing) {
     EXPECT_EQ(list, "kept");
 }
 
+// Both readers stop at the bound and say so; the default list written back keeps the lines
+// past it as they were (a name written anyway is not written twice).
+TEST(StaReaders, AListLongerThanTheBoundIsReadUpToItAndKeptWhole) {
+    NetworkFixture f;
+    std::string head = ";made by hand\r\n" + std::string(300, 'L') + "\r\n";
+    for (std::size_t i = 0; i < kMaxStaNames; ++i) head += "WS" + std::to_string(i) + "\r\n";
+    const std::string path = f.file("Sel_sta.sta");
+    f.writeFile(path, head);
+    bool cut = true;
+    std::string list;
+    ASSERT_TRUE(readStaForTab(path, &list, &cut));
+    EXPECT_FALSE(cut) << "exactly the bound";
+
+    f.writeFile(path, head + "\r\nWSX1\r\n; a note\r\n  WS1  \r\nWSX2");
+    ASSERT_TRUE(readStaForTab(path, &list, &cut));
+    EXPECT_TRUE(cut);
+    const std::vector<std::string> names = splitComputerList(list);
+    ASSERT_EQ(names.size(), kMaxStaNames);
+    EXPECT_EQ(names.back(), "WS" + std::to_string(kMaxStaNames - 1));
+    std::vector<std::string> dialog;
+    cut = false;
+    ASSERT_TRUE(readStaForDialog(path, &dialog, &cut));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(dialog.size(), kMaxStaNames);
+
+    ASSERT_TRUE(writeDefaultStaFile(path, {"WS1", "NEW"}));
+    EXPECT_EQ(f.readFile(path), "WS1\r\nNEW\r\nWSX1\r\n; a note\r\nWSX2\r\n");
+    // A short file gives nothing more than the names.
+    ASSERT_TRUE(writeDefaultStaFile(path, {"PC1"}));
+    EXPECT_EQ(f.readFile(path), "PC1\r\n");
+}
+
 TEST(StaWriter, WritesOneNamePerLineAndReplacesTheFileWhole) {
     NetworkFixture f;
     const std::string path = f.file("list.sta");

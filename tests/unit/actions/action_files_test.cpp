@@ -126,6 +126,30 @@ TEST(StateFile, AFileFarLongerThanAnyProfileIsReadUpToTheBound) {
     EXPECT_FALSE(stateFileIsLong(dir.file("absent.ini")));
 }
 
+// The lines past the bound were never read: writing the file back keeps them as they were,
+// after this run's states, except those of an action whose state this run writes.
+TEST(StateFile, LinesPastTheBoundAreKeptWhenWrittenBack) {
+    TempFolder dir;
+    std::string filler;
+    for (std::size_t i = 0; i < kMaxStateLines; ++i) filler += std::to_string(100000 + i) + "#64\r\n";
+    const std::string past = "50001#65\r\nnot a state\r\n105#66\r\n106#67\n";
+    for (const bool keepUnlisted : {true, false}) {
+        SCOPED_TRACE(keepUnlisted);
+        writeBytes(dir.file("Sta_Act.ini"), filler + "\r\n" + past);
+        CListeOption list;
+        list.addStateEntry(105, 64, 0, 0, 0);         // applied in this run: its old line goes
+        list.addStateEntry(106, NotApplied, 0, 0, 0);  // nothing written for it: its line stays
+        list.writeStates(dir.file("Sta_Act.ini"), keepUnlisted);
+        EXPECT_EQ(readBytes(dir.file("Sta_Act.ini")),
+                  (keepUnlisted ? filler : std::string()) + "105#64\r\n50001#65\r\nnot a state\r\n106#67\r\n");
+    }
+    // Read again (the last file written without the others), this run's state comes first.
+    CListeOption again;
+    again.readStates(dir.file("Sta_Act.ini"));
+    EXPECT_EQ(again.find(105)->state, 64);
+    EXPECT_FALSE(stateFileIsLong(dir.file("Sta_Act.ini")));
+}
+
 TEST(StateFile, UnwritableFolderWritesNothingAndKeepsGoing) {
     CListeOption list;
     list.addStateEntry(105, 64, 0, 0, 0);

@@ -345,7 +345,7 @@ TEST_F(SmbRegistryTest, EnumerationGrowsItsBufferWhenTheServerDoesNotSayHowMuch)
 }
 
 // A server that answers every index (a key whose listing has no end) is asked up to the bound
-// and no further: past it the listing ends as if the key held no more.
+// and no further: past it the listing ends with "more data", not as if the key held no more.
 TEST_F(SmbRegistryTest, AListingWithoutEndEndsAtTheBound) {
     const HKey key = create("SOFTWARE\\Calimor");
     create("SOFTWARE\\Calimor\\Sub");
@@ -360,8 +360,8 @@ TEST_F(SmbRegistryTest, AListingWithoutEndEndsAtTheBound) {
         std::uint32_t index;
         int rc;
         int asked;  // requests that reach the server
-    } cases[] = {{0, 0, 1}, {kMostEnumerated - 1, 0, 1}, {kMostEnumerated, err::NoMoreItems, 0},
-                 {0xFFFFFFFFu, err::NoMoreItems, 0}};
+    } cases[] = {{0, 0, 1}, {kMostEnumerated - 1, 0, 1}, {kMostEnumerated, err::MoreData, 0},
+                 {0xFFFFFFFFu, err::MoreData, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
         char name[64];
