@@ -15,7 +15,9 @@
 #include "network/sel_ordi.h"
 #include "network_fixture.h"
 #include "resources/main_strings.h"
+#include "platform/computer_list.h"
 #include "workspace/file_dialogs.h"
+#include "workspace/messages.h"
 #include "workspace/browser_window.h"
 #include "workspace/grid_delegate.h"
 #include "workspace/workspace_grid.h"
@@ -168,6 +170,42 @@ TEST(ComputersTab, LoadTakesAFileWithTheTabsReaderAndLeavesTheDefaultFile) {
     ASSERT_FALSE(FileDialogs::asked().isEmpty());
     EXPECT_EQ(FileDialogs::asked()[0].kind, FileDialogs::Kind::Open);
     EXPECT_EQ(FileDialogs::asked()[0].request.defaultSuffix, QStringLiteral("STA"));
+}
+
+// A default list longer than what is read: the main window says so once it shows, the tab
+// offers the names read, and Edit's OK writes them back with the names past the bound after
+// them, as they were.
+TEST(ComputersTab, ADefaultListPastTheBoundIsNamedAndKeptWhole) {
+    WorkerFixture f;
+    std::string names;
+    for (std::size_t i = 0; i < kMaxStaNames; ++i) names += "WS" + std::to_string(i) + "\r\n";
+    f.writeFile(f.defaultFile(), names + "PAST1\r\n;kept as it is\r\n");
+    const ProgramValues values = establishProgramValues(f.file("program"), "CONSOLE");
+    CListeOption actions;
+    Messages::reset();
+    Messages::setNextAnswer(QMessageBox::Ok);
+    {
+        CMainFrame frame(values, actions, f.platform.get());
+        frame.show();
+        QTRY_COMPARE(Messages::pendingAnswers(), 0);
+        EXPECT_EQ(splitComputerList(frame.browser()->defaultComputers().toStdString()).size(), kMaxStaNames);
+        frame.close();
+    }
+    ASSERT_EQ(askedMessages().size(), 1);
+    EXPECT_TRUE(askedMessages()[0].contains("Sel_sta.sta")) << askedMessages()[0].toStdString();
+    EXPECT_TRUE(askedMessages()[0].contains("20000")) << askedMessages()[0].toStdString();
+
+    Tab t(f);
+    harness::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CSelOrdi*>(modal);
+        if (!dialog) return modal->close(), void();
+        typeInto(dialog, QStringLiteral("edit6023"), QStringLiteral("pc5"));
+        harness::clickButton(dialog, QStringLiteral("button1009"));
+        dialog->accept();
+    });
+    t.click("button6058");
+    EXPECT_EQ(f.readFile(f.defaultFile()), names + "PC5\r\nPAST1\r\n;kept as it is\r\n");
+    Messages::reset();
 }
 
 }  // namespace
