@@ -121,7 +121,18 @@ ActionLine* CDialogSelectOption::readRow(int row) {
 }
 
 void CDialogSelectOption::syncLinesFromGrid() {
-    for (int row = 0; row < grid_->rowCount(); ++row) readRow(row);
+    for (int row = 0; row < grid_->rowCount(); ++row) {
+        const ActionLine* before = lines_.find(grid_->idOfRow(row));
+        const std::string stored = before ? before->users : std::string();
+        ActionLine* line = readRow(row);
+        const ActionRecord* action = line ? actionOf(*line) : nullptr;
+        // Users the action's cell cannot show (kinds it does not take, as a line of another
+        // program or of an older catalog may hold) are kept as they were while the cell is as
+        // it came: only a change the user made replaces them.
+        if (action && line->users != stored &&
+            line->users == userKinds(usersCellOf(action->scope, q(stored))).toStdString())
+            line->users = stored;
+    }
 }
 
 // --- apply and check ---------------------------------------------------------------------------

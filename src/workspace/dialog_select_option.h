@@ -47,7 +47,7 @@ public:
     bool writeFile(const QString& path);
     void setComputersOfSelectedRows(const QString& computers);
     // Brings every line that has a row up to date from its cells (computers, users, wanted
-    // value).
+    // value); users that the row's cell cannot show stay as they were until the cell changes.
     void syncLinesFromGrid();
     void statusEditEnded(int row);
 

@@ -115,5 +115,34 @@ TEST(OpenSelections, TheListsHandedToTheFrameFollowTheCellsAndKeepEveryLine) {
               "d;9999;0;0;PC3;203;A:1\r\n");
 }
 
+// Users an action's cell cannot show ("all users" for an action of logged users only) are
+// written back as they were read; a change made in the cell replaces them.
+TEST(OpenSelections, UsersTheCellCannotShowAreKeptUntilTheCellChanges) {
+    test::Profile profile;
+    std::unique_ptr<CDialogSec> window;
+    load(profile,
+         "<Select>\r\nd;102;1102;2102;PC1;203;5\r\nd;102;1102;2102;PC1;164,230;5\r\n"
+         "d;100;1100;2100;PC1;;A:1\r\n",
+         window);
+    ASSERT_NE(window, nullptr);
+    auto written = [&] {
+        std::string text;
+        for (const auto& line : *window->openSelections()[0]) text += formatSelectionLine(*line);
+        return text;
+    };
+    EXPECT_EQ(written(),
+              "d;102;1102;2102;PC1;203;5\r\n"
+              "d;102;1102;2102;PC1;164,230;5\r\n"
+              "d;100;1100;2100;PC1;;A:1\r\n");
+    WorkspaceGrid* grid = window->tab(0)->grid();
+    CMyExtGridCellCheckListComboBox users = grid->checkList(0, actioncol::Users);
+    ASSERT_TRUE(users.click(2));  // User
+    grid->setCheckList(0, actioncol::Users, users);
+    EXPECT_EQ(written(),
+              "d;102;1102;2102;PC1;231;5\r\n"
+              "d;102;1102;2102;PC1;164,230;5\r\n"
+              "d;100;1100;2100;PC1;;A:1\r\n");
+}
+
 }  // namespace
 }  // namespace calimor
