@@ -199,7 +199,7 @@ TEST(ComputersTab, ADefaultListPastTheBoundIsNamedAndKeptWhole) {
     harness::onNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<CSelOrdi*>(modal);
         if (!dialog) return modal->close(), void();
-        typeInto(dialog, QStringLiteral("edit6023"), QStringLiteral("pc5"));
+        harness::typeInto(dialog, QStringLiteral("edit6023"), QStringLiteral("pc5"));
         harness::clickButton(dialog, QStringLiteral("button1009"));
         dialog->accept();
     });
