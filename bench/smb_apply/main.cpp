@@ -1,4 +1,4 @@
-// bench_smb_apply [lines-per-server] [net-lines]      (as root)
+// bench_smb_apply [lines-per-server] [net-lines] [sessions-per-computer]      (as root)
 //
 // One catalog action (a controlled number below HKEY_LOCAL_MACHINE) applied machine-wide to the
 // Samba peers, `lines-per-server` lines on each server (default 100), each line a different
@@ -13,6 +13,9 @@
 // - the writes an administrator's script would do, one `net rpc registry setvalue` process
 //   per line on a sample of `net-lines` lines (default 20) spread over the servers, at 0 and
 //   at 20 ms, and the ratio of the engine's rate on three servers to it.
+//
+// The sessions a busy computer's calls may spread over are the program's default (network.ini's
+// <SessionsPerComputer>) unless `sessions-per-computer` is given.
 //
 // The latency: each server is reached through a LatencyRelay (tests/peers/latency_relay.h)
 // on its own address and a port of its own, holding every chunk 10 ms each way (the kernel
@@ -49,6 +52,7 @@ namespace {
 
 constexpr int kAction = 386;  // FastPrintWaitTimeout, a number 0 .. 4294967295
 constexpr int kOneWayDelayMs = 10;  // 20 ms added to each round trip
+std::size_t sessionsPerComputer = platform::smb::SmbSettings{}.sessionsPerComputer;
 
 // Runs a script of the peer harness with the state folder; this process is the run the harness
 // records as the servers' owner.
@@ -100,6 +104,7 @@ Figures applyLines(const peers::PeersEnv& env, CListeOption& actions, const Rout
                    int* serial) {
     platform::smb::SmbSettings smb = peers::peerSmbSettings(env);
     smb.port = route.port;
+    smb.sessionsPerComputer = sessionsPerComputer;
     auto platform = peers::makePeersPlatform(env, smb);
     engine::Engine engine(*platform, actions, "CALIMORCONSOLE");
     const std::set<std::string> counted(route.servers.begin(), route.servers.end());
@@ -205,6 +210,7 @@ double netRate(const peers::PeersEnv& env, const std::string& key, const std::st
 int main(int argc, char** argv) {
     const int perServer = argc > 1 ? std::max(3, std::atoi(argv[1])) : 100;
     const int netLines = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    if (argc > 3) sessionsPerComputer = std::size_t(std::clamp(std::atoi(argv[3]), 1, 32));
 
     std::string ownFolder;
     const char* envPath = std::getenv("CALIMOR_PEERS_ENV");
@@ -250,8 +256,9 @@ int main(int argc, char** argv) {
         }
         auto silent = peers::LatencyRelay::silent(silentAddress, port, &error);
         if (!silent) throw std::runtime_error(error);
-        std::printf("%d lines per server; 20 ms: each server behind a relay on port %u adding 10 ms each way\n", perServer,
-                    unsigned(port));
+        std::printf("%d lines per server, up to %zu sessions per server; 20 ms: each server behind a relay on port %u "
+                    "adding 10 ms each way\n",
+                    perServer, sessionsPerComputer, unsigned(port));
 
         int serial = 0;
         double rate[2][4] = {};

@@ -41,10 +41,16 @@ int seconds(const TagValues& settings, const std::string& tag, int fallback, int
     return value >= 1 && value <= most ? value : fallback;
 }
 
-platform::smb::SmbNetworkSettings smbSettings(const TagValues& settings) {
+}  // namespace
+
+platform::smb::SmbNetworkSettings smbNetworkSettings(const TagValues& settings) {
     platform::smb::SmbNetworkSettings smb;
     smb.smb.connectTimeoutMs = seconds(settings, "<ConnectTimeout>", 5, 120) * 1000;
     smb.smb.callTimeoutMs = seconds(settings, "<CallTimeout>", 30, 600) * 1000;
+    const int sessions = settings.value("<SessionsPerComputer>", int(smb.smb.sessionsPerComputer));
+    if (sessions >= 1 && sessions <= 32) smb.smb.sessionsPerComputer = std::size_t(sessions);
+    const int stall = settings.value("<StallTime>", smb.smb.stallMs / 1000);
+    if (stall >= 0 && stall <= 600) smb.smb.stallMs = stall * 1000;
     const int port = settings.value("<SmbPort>", 0);
     smb.smb.port = port > 0 && port < 65536 ? std::uint16_t(port) : 0;
     smb.directory.timeout = std::chrono::milliseconds(smb.smb.connectTimeoutMs);
@@ -60,14 +66,12 @@ platform::smb::SmbNetworkSettings smbSettings(const TagValues& settings) {
     return smb;
 }
 
-}  // namespace
-
 NetworkChoice openNetwork(const ProgramValues& values, platform::smb::CredentialPrompt prompt) {
     NetworkChoice choice;
     const TagValues settings = TagValues::read(values.configFolder + "/network.ini");
     const std::string backend = settings.findText("<Backend>").value_or("lab");
     if (backend == "smb") {
-        choice.platform = platform::smb::makeSmbPlatform(smbSettings(settings), std::move(prompt));
+        choice.platform = platform::smb::makeSmbPlatform(smbNetworkSettings(settings), std::move(prompt));
         return choice;
     }
     if (backend != "lab")

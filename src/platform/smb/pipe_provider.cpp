@@ -14,9 +14,9 @@ int decodeAnswer(const Bytes& response, const std::function<int(NdrReader&)>& de
 
 int callPipe(PipeProvider& pipes, std::string_view computer, std::string_view pipeName,
              const RpcInterface& iface, std::uint16_t opnum, const Bytes& request,
-             const std::function<int(NdrReader&)>& decode) {
+             const std::function<int(NdrReader&)>& decode, const std::shared_ptr<void>& kept) {
     Bytes response;
-    const int error = pipes.withPipe(computer, pipeName, [&](Pipe& pipe) {
+    const int error = pipes.withPipeOf(kept, computer, pipeName, [&](Pipe& pipe) {
         return rpcCall(pipe, iface, opnum, request, &response);
     });
     return error ? error : decodeAnswer(response, decode);
@@ -24,15 +24,15 @@ int callPipe(PipeProvider& pipes, std::string_view computer, std::string_view pi
 
 int callPipeKept(PipeProvider& pipes, std::string_view computer, std::string_view pipeName,
                  const RpcInterface& iface, std::uint16_t opnum, const Bytes& request,
-                 const std::function<int(NdrReader&)>& decode) {
+                 const std::function<int(NdrReader&)>& decode, const std::shared_ptr<void>& kept) {
     int status = 0;
-    const int error = pipes.withPipe(computer, pipeName, [&](Pipe& pipe) {
+    const int error = pipes.withPipeOf(kept, computer, pipeName, [&](Pipe& pipe) {
         Bytes response;
-        const Bytes* kept = keptAnswer(pipe, opnum, request);
-        if (kept) response = *kept;
+        const Bytes* known = keptAnswer(pipe, opnum, request);
+        if (known) response = *known;
         else if (int failed = rpcCall(pipe, iface, opnum, request, &response)) return failed;
         status = decodeAnswer(response, decode);
-        if (status == 0 && !kept) keepAnswer(pipe, opnum, request, response);
+        if (status == 0 && !known) keepAnswer(pipe, opnum, request, response);
         return 0;
     });
     return error ? error : status;

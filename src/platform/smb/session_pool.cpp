@@ -102,9 +102,11 @@ SessionPool::~SessionPool() {
     reaperWake_.notify_all();
     reaper_.join();
     std::map<std::string, std::shared_ptr<ComputerSession>> sessions;
+    std::map<std::string, std::vector<std::shared_ptr<ComputerSession>>> further;
     {
         std::lock_guard lock(mutex_);
         sessions.swap(sessions_);
+        further.swap(further_);
     }
 }
 
@@ -132,13 +134,52 @@ void SessionPool::closeIdle() {
             ++it;
         }
     }
+    for (auto it = further_.begin(); it != further_.end();) {
+        auto& list = it->second;
+        for (auto s = list.begin(); s != list.end();) {
+            if (s->use_count() == 1 && ((*s)->lastUse() < limit || !sessions_.count(it->first))) {
+                closing.push_back(std::move(*s));
+                s = list.erase(s);
+            } else {
+                ++s;
+            }
+        }
+        it = list.empty() ? further_.erase(it) : std::next(it);
+    }
     for (auto it = unreachable_.begin(); it != unreachable_.end();)
         it = it->second <= Clock::now() ? unreachable_.erase(it) : std::next(it);
 }
 
 std::size_t SessionPool::size() const {
     std::lock_guard lock(mutex_);
-    return sessions_.size();
+    std::size_t n = sessions_.size();
+    for (const auto& [key, list] : further_) n += list.size();
+    return n;
+}
+
+std::shared_ptr<ComputerSession> SessionPool::lease(std::string_view computer, int* error) {
+    auto first = session(computer, error);
+    if (!first) return nullptr;
+    std::string host, key;
+    computerHost(computer, &host, &key);
+    std::lock_guard lock(mutex_);
+    // Held by the caller and the pool only: nobody else works on it.
+    if (first.use_count() <= 2) return first;
+    auto& list = further_[key];
+    std::shared_ptr<ComputerSession>* least = nullptr;
+    for (auto& s : list) {
+        if (s.use_count() == 1) return s;
+        if (!least || s.use_count() < least->use_count()) least = &s;
+    }
+    std::size_t total = sessions_.size();
+    for (const auto& [k, l] : further_) total += l.size();
+    if (list.size() + 1 < settings_.sessionsPerComputer && total < settings_.maxSessions) {
+        list.push_back(std::make_shared<ComputerSession>(first->host(), settings_, credentials_, first->health()));
+        return list.back();
+    }
+    if (list.empty()) further_.erase(key);
+    if (least && least->use_count() < first.use_count() - 1) return *least;
+    return first;
 }
 
 std::shared_ptr<ComputerSession> SessionPool::session(std::string_view computer, int* error) {
@@ -212,6 +253,18 @@ int SessionPipeProvider::withPipe(std::string_view computer, std::string_view pi
 std::shared_ptr<void> SessionPipeProvider::keepOpen(std::string_view computer, int* error) {
     int ignored = 0;
     return pool_->session(computer, error ? error : &ignored);
+}
+
+std::shared_ptr<void> SessionPipeProvider::keepOpenForCalls(std::string_view computer, int* error) {
+    int ignored = 0;
+    return pool_->lease(computer, error ? error : &ignored);
+}
+
+int SessionPipeProvider::withPipeOf(const std::shared_ptr<void>& kept, std::string_view computer,
+                                    std::string_view pipeName, const std::function<int(Pipe&)>& call) {
+    // Tokens of this provider are sessions of its pool.
+    if (!kept) return withPipe(computer, pipeName, call);
+    return std::static_pointer_cast<ComputerSession>(kept)->withPipe(pipeName, call);
 }
 
 }  // namespace calimor::platform::smb

@@ -1,9 +1,10 @@
 #pragma once
 
 // The SMB sessions of a run, one per computer, shared by everybody who works on that
-// computer. Bounded: beyond SmbSettings::maxSessions the least recently used idle sessions
-// are closed; a session nobody but the pool holds is closed after SmbSettings::idleSeconds
-// (by a small reaper thread, stopped with the pool).
+// computer; registry calls of a busy computer may spread over more of its sessions (lease()).
+// Bounded: beyond SmbSettings::maxSessions the least recently used idle sessions are closed;
+// a session nobody but the pool holds is closed after SmbSettings::idleSeconds (by a small
+// reaper thread, stopped with the pool).
 
 #include <condition_variable>
 #include <map>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/smb/credentials.h"
 #include "platform/smb/pipe_provider.h"
@@ -37,6 +39,12 @@ public:
     // Threads asking for the same new computer together wait for one check.
     std::shared_ptr<ComputerSession> session(std::string_view computer, int* error);
 
+    // A session of `computer` for calls that all go to it (server handles live in one
+    // session): the computer's session when nobody else holds it, else one of its further
+    // sessions that is free, a new one while SmbSettings::sessionsPerComputer and maxSessions
+    // allow, else the least held. The sessions of a computer share its ComputerHealth.
+    std::shared_ptr<ComputerSession> lease(std::string_view computer, int* error);
+
     // Closes the sessions nobody holds that were idle longer than the idle time.
     void closeIdle();
 
@@ -56,6 +64,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, std::shared_ptr<ComputerSession>> sessions_;
+    std::map<std::string, std::vector<std::shared_ptr<ComputerSession>>> further_;  // by the same key
     std::map<std::string, std::shared_ptr<Pending>> pending_;
     std::map<std::string, std::chrono::steady_clock::time_point> unreachable_;
     bool stopping_ = false;
@@ -72,6 +81,10 @@ public:
                  const std::function<int(Pipe&)>& call) override;
     // The computer's session: its pipes stay open while the token is held.
     std::shared_ptr<void> keepOpen(std::string_view computer, int* error) override;
+    // A leased session (SessionPool::lease), and calls on it.
+    std::shared_ptr<void> keepOpenForCalls(std::string_view computer, int* error) override;
+    int withPipeOf(const std::shared_ptr<void>& kept, std::string_view computer, std::string_view pipeName,
+                   const std::function<int(Pipe&)>& call) override;
 
 private:
     std::shared_ptr<SessionPool> pool_;

@@ -133,11 +133,11 @@ int SmbRegistry::connectRegistry(std::string_view machine, HKey root, HKey* resu
     // This computer runs no registry service of Windows.
     if (computer.empty()) return err::RpcServerUnavailable;
     int error = err::BadNetPath;
-    std::shared_ptr<void> session = pipes_.keepOpen(computer, &error);
+    std::shared_ptr<void> session = pipes_.keepOpenForCalls(computer, &error);
     if (!session) return error ? error : err::BadNetPath;
     // The remote registry service offers these two roots only.
     if (root != HKeyLocalMachine && root != HKeyUsers) return err::InvalidHandle;
-    winreg::Client client(pipes_, computer);
+    winreg::Client client(pipes_, computer, session);
     PolicyHandle handle;
     const std::uint16_t opnum = root == HKeyLocalMachine ? winreg::op::OpenLocalMachine : winreg::op::OpenUsers;
     if (int rc = client.keptRoot(opnum, reg::MaximumAllowed, &handle); rc != err::Success) return rc;
@@ -156,7 +156,7 @@ int SmbRegistry::open(HKey key, std::string_view subKey, const std::string_view*
     if (longest > kMaxKeyNameLength) return className ? err::InvalidParameter : err::FileNotFound;
     OpenKey from;
     if (int rc = find(key, &from); rc != err::Success) return rc;
-    winreg::Client client(pipes_, from.computer);
+    winreg::Client client(pipes_, from.computer, from.session);
     PolicyHandle handle;
     std::uint32_t taken = reg::OpenedExistingKey;
     // Creating "" opens the key itself again, as RegCreateKeyEx does.
@@ -186,7 +186,7 @@ int SmbRegistry::queryValue(HKey key, std::string_view valueName, std::uint32_t*
     if (length > kMaxValueNameLength) return err::FileNotFound;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
-    winreg::Client client(pipes_, open.computer);
+    winreg::Client client(pipes_, open.computer, open.session);
     winreg::ValueData value;
     const int rc = fetchValue(
         [&](std::int64_t offered, winreg::ValueData* out) {
@@ -211,7 +211,7 @@ int SmbRegistry::setValue(HKey key, std::string_view valueName, std::uint32_t ty
         bytes = std::move(wide);
     }
     if (bytes.size() > winreg::kMaxDataSize) return err::InvalidParameter;
-    winreg::Client client(pipes_, open.computer);
+    winreg::Client client(pipes_, open.computer, open.session);
     return client.setValue(open.handle, valueName, type, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                            std::uint32_t(bytes.size()));
 }
@@ -222,7 +222,7 @@ int SmbRegistry::deleteValue(HKey key, std::string_view valueName) {
     if (length > kMaxValueNameLength) return err::FileNotFound;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
-    return winreg::Client(pipes_, open.computer).deleteValue(open.handle, valueName);
+    return winreg::Client(pipes_, open.computer, open.session).deleteValue(open.handle, valueName);
 }
 
 int SmbRegistry::deleteKey(HKey key, std::string_view subKey) {
@@ -232,7 +232,7 @@ int SmbRegistry::deleteKey(HKey key, std::string_view subKey) {
     if (longest > kMaxKeyNameLength) return err::FileNotFound;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
-    return winreg::Client(pipes_, open.computer).deleteKey(open.handle, path);
+    return winreg::Client(pipes_, open.computer, open.session).deleteKey(open.handle, path);
 }
 
 int SmbRegistry::enumKey(HKey key, std::uint32_t index, char* name, std::uint32_t* nameSize,
@@ -241,7 +241,7 @@ int SmbRegistry::enumKey(HKey key, std::uint32_t index, char* name, std::uint32_
     if (index >= kMostEnumerated) return err::MoreData;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
-    winreg::Client client(pipes_, open.computer);
+    winreg::Client client(pipes_, open.computer, open.session);
     std::string text;
     std::int64_t time = 0;
     // The longest name Windows allows and no class first; the largest buffers when the
@@ -260,7 +260,7 @@ int SmbRegistry::enumValue(HKey key, std::uint32_t index, char* name, std::uint3
     if (index >= kMostEnumerated) return err::MoreData;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
-    winreg::Client client(pipes_, open.computer);
+    winreg::Client client(pipes_, open.computer, open.session);
     std::string text;
     winreg::ValueData value;
     const int rc = fetchValue(
@@ -285,7 +285,7 @@ int SmbRegistry::queryInfoKey(HKey key, RegKeyInfo* info) {
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
     winreg::KeyInfo got;
-    if (int rc = winreg::Client(pipes_, open.computer).queryInfoKey(open.handle, &got); rc != err::Success)
+    if (int rc = winreg::Client(pipes_, open.computer, open.session).queryInfoKey(open.handle, &got); rc != err::Success)
         return rc;
     *info = got.counts;
     return err::Success;
@@ -295,14 +295,14 @@ int SmbRegistry::saveKey(HKey key, std::string_view fileName) {
     if (fileName.empty()) return err::InvalidParameter;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
-    return winreg::Client(pipes_, open.computer).saveKey(open.handle, fileName);
+    return winreg::Client(pipes_, open.computer, open.session).saveKey(open.handle, fileName);
 }
 
 int SmbRegistry::restoreKey(HKey key, std::string_view fileName, std::uint32_t flags) {
     if (fileName.empty()) return err::InvalidParameter;
     OpenKey open;
     if (int rc = find(key, &open); rc != err::Success) return rc;
-    return winreg::Client(pipes_, open.computer).restoreKey(open.handle, fileName, flags);
+    return winreg::Client(pipes_, open.computer, open.session).restoreKey(open.handle, fileName, flags);
 }
 
 int SmbRegistry::closeKey(HKey key) {
@@ -316,7 +316,7 @@ int SmbRegistry::closeKey(HKey key) {
         handles_.erase(it);
     }
     if (open.keptRoot) return err::Success;
-    return winreg::Client(pipes_, open.computer).closeKey(open.handle);
+    return winreg::Client(pipes_, open.computer, open.session).closeKey(open.handle);
 }
 
 }  // namespace calimor::platform::smb

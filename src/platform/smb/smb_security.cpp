@@ -13,8 +13,12 @@ int SmbSecurity::lookupAccountName(std::string_view systemName, std::string_view
     if (!sidSize || !domainSize) return err::InvalidParameter;
     if (accountName.empty()) return err::NoneMapped;
     lsa::TranslatedName name;
-    const int error = pipes_->withPipe(systemName, lsa::PipeName,
-                                       [&](Pipe& pipe) { return lsa::lookupName(pipe, accountName, &name); });
+    // Any free session of the computer will do (each keeps the accounts it looked up).
+    int error = 0;
+    const std::shared_ptr<void> session = pipes_->keepOpenForCalls(systemName, &error);
+    if (!session) return error ? error : int(err::BadNetPath);
+    error = pipes_->withPipeOf(session, systemName, lsa::PipeName,
+                               [&](Pipe& pipe) { return lsa::lookupName(pipe, accountName, &name); });
     if (error) return error;
     const auto neededSid = std::uint32_t(name.sid.size());
     const auto neededDomain = std::uint32_t(name.domain.size() + 1);

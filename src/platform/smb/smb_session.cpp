@@ -44,12 +44,45 @@ std::unique_ptr<WorkerProcess> startLoggedOnWorker(const SmbSettings& settings, 
     return rc == 0 ? std::move(process) : nullptr;
 }
 
+ComputerHealth::ComputerHealth(const SmbSettings& settings)
+    : silentMemoryMs_(settings.silentMemoryMs), stallMs_(settings.stallMs) {}
+
+void ComputerHealth::requestStarted() {
+    std::lock_guard lock(mutex_);
+    if (inFlight_++ == 0) waitingSince_ = Clock::now();
+}
+
+void ComputerHealth::requestEnded(bool answered) {
+    std::lock_guard lock(mutex_);
+    --inFlight_;
+    if (answered) waitingSince_ = Clock::now();
+}
+
+void ComputerHealth::rememberSilent(int code) {
+    if (silentMemoryMs_ <= 0) return;
+    std::lock_guard lock(mutex_);
+    silentCode_ = code;
+    silentUntil_ = Clock::now() + std::chrono::milliseconds(silentMemoryMs_);
+}
+
+int ComputerHealth::refusal() const {
+    const auto now = Clock::now();
+    std::lock_guard lock(mutex_);
+    if (now < silentUntil_) return silentCode_;
+    if (stallMs_ > 0 && inFlight_ > 0 && now - waitingSince_ >= std::chrono::milliseconds(stallMs_)) return err::Timeout;
+    return 0;
+}
+
 ComputerSession::ComputerSession(std::string host, const SmbSettings& settings,
-                                 std::shared_ptr<CredentialStore> credentials)
-    : host_(std::move(host)), settings_(settings), credentials_(std::move(credentials)), lastUse_(nowTicks()) {}
+                                 std::shared_ptr<CredentialStore> credentials, std::shared_ptr<ComputerHealth> health)
+    : host_(std::move(host)),
+      settings_(settings),
+      credentials_(std::move(credentials)),
+      health_(health ? std::move(health) : std::make_shared<ComputerHealth>(settings)),
+      lastUse_(nowTicks()) {}
 
 ComputerSession::~ComputerSession() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
     dropWorker();
 }
 
@@ -81,17 +114,11 @@ int ComputerSession::prepareWorker() {
     logon_.credentials.wipe();  // the worker has them; the store keeps the run's copy
     if (!worker_) {
         // The logon touches no network: a worker that hangs or dies on it is broken.
-        if (rc == err::Timeout || rc == err::RpcCallFailed) rememberBroken(rc);
+        if (rc == err::Timeout || rc == err::RpcCallFailed) health_->rememberSilent(rc);
         return rc;
     }
     ++generation_;
     return 0;
-}
-
-void ComputerSession::rememberBroken(int code) {
-    if (settings_.silentMemoryMs <= 0) return;
-    silentCode_ = code;
-    silentUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.silentMemoryMs);
 }
 
 int ComputerSession::checkReachable() {
@@ -111,8 +138,7 @@ int ComputerSession::checkReachable() {
 }
 
 int ComputerSession::attempt(const std::function<int()>& call) {
-    int rc = 0;
-    if (std::chrono::steady_clock::now() < silentUntil_) rc = silentCode_;
+    int rc = health_->refusal();
     if (rc == 0) rc = checkReachable();
     if (rc == 0) rc = prepareWorker();
     if (rc == 0) rc = call();
@@ -122,7 +148,11 @@ int ComputerSession::attempt(const std::function<int()>& call) {
 int ComputerSession::withWorker(const std::function<int()>& call) {
     noteNetworkCall("smb: a computer's session");
     CredentialStore::Use use(*credentials_);
-    std::lock_guard lock(mutex_);
+    if (int refused = health_->refusal(); refused != 0) return refused;
+    std::unique_lock<std::timed_mutex> lock(mutex_, std::defer_lock);
+    // Another call has the session: wait for it, unless the computer stops answering meanwhile.
+    while (!lock.try_lock_for(std::chrono::milliseconds(100)))
+        if (int refused = health_->refusal(); refused != 0) return refused;
     int rc = attempt(call);
     // A refused account: the store asks once more in this round (or answers 1326 at once), and
     // the call is made again with the new answer.
@@ -140,12 +170,14 @@ int ComputerSession::ask(const worker::FrameWriter& request, WorkerAnswer* answe
     if (!worker_ || !worker_->alive()) return err::RpcCallFailed;
     ++requests_;
     ++allRequests;
+    health_->requestStarted();
     const int rc = worker_->call(request.data(), requestDeadlineMs(settings_), answer);
+    health_->requestEnded(rc == 0 && answer->win32 != err::Timeout);
     if (rc != 0) {
         // Hung (and ended) or dead: this computer answers at once for a while.
         worker_.reset();
         ++generation_;
-        rememberBroken(rc);
+        health_->rememberSilent(rc);
         return rc;
     }
     if (answer->win32 == err::LogonFailure) {
@@ -153,7 +185,7 @@ int ComputerSession::ask(const worker::FrameWriter& request, WorkerAnswer* answe
         rebuild_ = true;
     }
     // The library's own time-out: the computer took the connection and stopped answering.
-    if (answer->win32 == err::Timeout) rememberBroken(err::Timeout);
+    if (answer->win32 == err::Timeout) health_->rememberSilent(err::Timeout);
     return answer->win32;
 }
 

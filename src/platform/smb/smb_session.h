@@ -8,6 +8,8 @@
 // A worker that lets a request run past the call time-out is ended and its computer answers
 // 1460 at once for SmbSettings::silentMemoryMs; one that dies (a hostile answer may crash the
 // library) ends that computer's calls with 1726 for as long. Neither touches other computers.
+// A computer may have several sessions (SessionPool); what they learn of it (silent, hung,
+// stalled) they share in one ComputerHealth.
 
 #include <atomic>
 #include <chrono>
@@ -42,10 +44,39 @@ std::unique_ptr<WorkerProcess> startLoggedOnWorker(const SmbSettings& settings, 
 // Requests sent to workers by every session of this process so far (figures of benchmarks).
 std::uint64_t workerRequestsSent();
 
+// Whether a computer answers, as the requests of all its sessions see it. Thread-safe.
+class ComputerHealth {
+public:
+    explicit ComputerHealth(const SmbSettings& settings);
+
+    // A request goes to the computer's worker / came back (`answered`: with the server's
+    // answer or error, not cut by a hung or dead worker).
+    void requestStarted();
+    void requestEnded(bool answered);
+    // The last worker hung (1460) or died (1726): the computer answers `code` at once for
+    // SmbSettings::silentMemoryMs.
+    void rememberSilent(int code);
+    // What a new request of the computer answers at once: the remembered code, 1460 while the
+    // computer is stalled (SmbSettings::stallMs), else 0 (the request may go).
+    int refusal() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const int silentMemoryMs_;
+    const int stallMs_;
+    mutable std::mutex mutex_;
+    int inFlight_ = 0;
+    Clock::time_point waitingSince_{};  // the later of: the first request in flight, the last answer
+    Clock::time_point silentUntil_{};
+    int silentCode_ = 0;
+};
+
 class ComputerSession {
 public:
-    // `host` as the computer is reached (name or address, no backslashes).
-    ComputerSession(std::string host, const SmbSettings& settings, std::shared_ptr<CredentialStore> credentials);
+    // `host` as the computer is reached (name or address, no backslashes); `health` is shared
+    // with the computer's other sessions (a new one when null).
+    ComputerSession(std::string host, const SmbSettings& settings, std::shared_ptr<CredentialStore> credentials,
+                    std::shared_ptr<ComputerHealth> health = nullptr);
     ~ComputerSession();
     ComputerSession(const ComputerSession&) = delete;
     ComputerSession& operator=(const ComputerSession&) = delete;
@@ -60,7 +91,9 @@ public:
     // when the pipe cannot be opened, 1460 and 1726 for a worker that hung or died.
     int withPipe(std::string_view pipeName, const std::function<int(Pipe&)>& call);
 
-    // Runs `call` with the session locked and its worker started and logged on. After a
+    // Runs `call` with the session locked and its worker started and logged on. While another
+    // call holds the session, or the computer is stalled or silent (ComputerHealth), the
+    // computer's refusal is answered at once instead of waiting. After a
     // failure to reach the computer (53, 64, 1460), or an idle time, the computer's SMB port
     // is tried first (see SmbSettings::reprobeAfterIdleSeconds): 53 without a call. 1223 when
     // credentials were declined. `call` asks the worker with ask() and returns a Win32 code.
@@ -83,24 +116,24 @@ public:
     // Requests sent to workers by this session (the pipe calls and file operations).
     std::uint64_t requests() const { return requests_.load(); }
 
+    const std::shared_ptr<ComputerHealth>& health() const { return health_; }
+
 private:
     int prepareWorker();
     int attempt(const std::function<int()>& call);
-    void rememberBroken(int code);
     int checkReachable();
     void dropWorker();
 
     const std::string host_;
     const SmbSettings settings_;
     const std::shared_ptr<CredentialStore> credentials_;
-    std::mutex mutex_;
+    const std::shared_ptr<ComputerHealth> health_;
+    std::timed_mutex mutex_;
     std::unique_ptr<WorkerProcess> worker_;
     Logon logon_;  // the answer the worker logged on with (its password wiped once sent)
     bool rebuild_ = false;
     bool probeFirst_ = false;  // the last call could not reach the computer
     std::chrono::steady_clock::time_point unreachableUntil_{};
-    std::chrono::steady_clock::time_point silentUntil_{};  // the last worker hung or died
-    int silentCode_ = 0;
     std::uint64_t generation_ = 0;
     std::map<std::string, std::unique_ptr<WorkerPipe>, std::less<>> pipes_;
     std::atomic<std::int64_t> lastUse_;

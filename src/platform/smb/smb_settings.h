@@ -31,6 +31,17 @@ struct SmbSettings {
     // for this long (1726 after its worker died), so that each queued line of such a computer
     // does not wait its own time-outs again. 0 turns it off.
     int silentMemoryMs = 60000;
+    // A computer that has answered nothing for this long while a request of it waits (taken
+    // and never answered, or hung in mid-session) is not waited for by its other calls: they
+    // answer 1460 at once until it answers again, so that they do not hold the program's
+    // workers while the waiting request runs to its time-out. 0 turns it off.
+    int stallMs = 5000;
+    // Registry calls of one computer may run on up to this many sessions at once (each a
+    // worker process and an SMB connection of its own), while SmbSettings::maxSessions allows.
+    // One by default: more sessions multiply a busy computer's lines on a slow network, but
+    // each costs a process and a logon, and the lines that wait on a silent or hung computer
+    // then hold more of the program's workers (bench_smb_apply's README has the figures).
+    std::size_t sessionsPerComputer = 1;
     // Listing the browse list (domains, servers of a domain) takes at most about this long.
     int browseTimeoutMs = 15000;
     // TCP port of SMB; 0 tries 445, then 139.

@@ -1,12 +1,17 @@
 #include "platform/smb/srvsvc.h"
 
 #include "platform/smb/netapi_wire.h"
+#include "platform/win32_types.h"
 
 namespace calimor::platform::smb::srvsvc {
 
 RpcInterface interface() { return RpcInterface::of("4b324fc8-1670-01d3-1278-5a47bf6ee188", 3, 0); }
 
 int serverGetInfo101(PipeProvider& pipes, std::string_view server, ServerInfo101* info) {
+    // Any free session of the computer will do, so that a busy computer's lines ask side by side.
+    int rc = 0;
+    const std::shared_ptr<void> session = pipes.keepOpenForCalls(server, &rc);
+    if (!session) return rc ? rc : int(err::BadNetPath);
     NdrWriter w;
     writeServerName(w, server);
     w.u32(101);
@@ -24,7 +29,7 @@ int serverGetInfo101(PipeProvider& pipes, std::string_view server, ServerInfo101
         });
         if (status == 0 && r.ok()) *info = std::move(got);
         return status;
-    });
+    }, session);
 }
 
 }  // namespace calimor::platform::smb::srvsvc

@@ -88,7 +88,7 @@ const RpcInterface& rpcInterface() {
 }
 
 int Client::call(std::uint16_t opnum, const Bytes& request, const std::function<int(NdrReader&)>& decode) {
-    return callPipe(pipes_, computer_, kPipeName, rpcInterface(), opnum, request, decode);
+    return callPipe(pipes_, computer_, kPipeName, rpcInterface(), opnum, request, decode, kept_);
 }
 
 namespace {
@@ -113,7 +113,7 @@ int Client::openRoot(std::uint16_t opnum, std::uint32_t access, PolicyHandle* ke
 
 int Client::keptRoot(std::uint16_t opnum, std::uint32_t access, PolicyHandle* key) {
     return callPipeKept(pipes_, computer_, kPipeName, rpcInterface(), opnum, openRootRequest(access),
-                        [&](NdrReader& r) { return readRoot(r, key); });
+                        [&](NdrReader& r) { return readRoot(r, key); }, kept_);
 }
 
 int Client::closeKey(const PolicyHandle& key) {

@@ -69,7 +69,9 @@ struct ValueData {
 // The calls on one computer.
 class Client {
 public:
-    Client(PipeProvider& pipes, std::string_view computer) : pipes_(pipes), computer_(computer) {}
+    // With `kept` (a token of keepOpenForCalls), every call goes to that token's session.
+    Client(PipeProvider& pipes, std::string_view computer, std::shared_ptr<void> kept = nullptr)
+        : pipes_(pipes), computer_(computer), kept_(std::move(kept)) {}
 
     // OpenLocalMachine, OpenUsers, OpenClassesRoot, OpenCurrentUser or OpenCurrentConfig (`opnum`).
     int openRoot(std::uint16_t opnum, std::uint32_t access, PolicyHandle* key);
@@ -108,6 +110,7 @@ private:
 
     PipeProvider& pipes_;
     std::string computer_;
+    std::shared_ptr<void> kept_;
 };
 
 }  // namespace calimor::platform::smb::winreg

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "actions/action_list.h"
+#include "actions/tag_file.h"
 #include "app/action_store.h"
 #include "app/catalog_binding.h"
 #include "app/network_choice.h"
@@ -190,6 +191,29 @@ TEST_F(StartupTest, NetworkChoice) {
         std::vector<platform::ServerInfo101> servers;
         choice.platform->network().serverEnum(101, 0xFFFFFFFFu, "", &servers);
         EXPECT_FALSE(servers.empty());
+    }
+}
+
+TEST_F(StartupTest, SessionsAndStallTimeOfRealComputersComeFromTheSettings) {
+    ProgramValues v = establishProgramValues(programFolder(), "PC");
+    const std::string path = v.configFolder + "/network.ini";
+    struct Case {
+        const char* settings;
+        std::size_t sessions;
+        int stallMs;
+    } cases[] = {
+        {"<Backend> smb\r\n", 1, 5000},  // the defaults
+        {"<SessionsPerComputer> 8\r\n<StallTime> 0\r\n", 8, 0},
+        {"<SessionsPerComputer> 32\r\n<StallTime> 600\r\n", 32, 600000},
+        {"<SessionsPerComputer> 0\r\n<StallTime> -1\r\n", 1, 5000},  // out of range: the defaults
+        {"<SessionsPerComputer> 33\r\n<StallTime> 601\r\n", 1, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        writeBytes(path, c.settings);
+        const auto smb = smbNetworkSettings(TagValues::read(path));
+        EXPECT_EQ(smb.smb.sessionsPerComputer, c.sessions);
+        EXPECT_EQ(smb.smb.stallMs, c.stallMs);
     }
 }
 

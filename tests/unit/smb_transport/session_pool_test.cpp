@@ -120,6 +120,45 @@ TEST(SessionPool, OneSessionPerComputerWhateverItsSpelling) {
     EXPECT_EQ(error, err::InvalidName);
 }
 
+// Calls of several threads on one computer spread over its sessions: the computer's own while
+// it is free, then further ones up to the bound, then the least held; all share what is known
+// of the computer.
+TEST(SessionPool, LeasesSpreadABusyComputerOverItsSessions) {
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    auto settings = settingsFor(listener);
+    settings.sessionsPerComputer = 3;
+    SessionPool pool(settings, noCredentials());
+    int error = -1;
+    auto first = pool.lease("127.0.0.1", &error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_EQ(first, pool.session("127.0.0.1", &error));
+    auto second = pool.lease("127.0.0.1", &error);
+    auto third = pool.lease(R"(\127.0.0.1)", &error);
+    ASSERT_TRUE(second && third);
+    EXPECT_NE(second, first);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(second->health(), first->health());
+    EXPECT_EQ(third->health(), first->health());
+    EXPECT_EQ(pool.size(), 3u);
+    // The bound: a fourth holder shares one of the three.
+    auto fourth = pool.lease("127.0.0.1", &error);
+    EXPECT_TRUE(fourth == first || fourth == second || fourth == third);
+    EXPECT_EQ(pool.size(), 3u);
+    // A free further session is taken again before a new one is made.
+    auto* secondAddress = second.get();
+    second.reset();
+    if (fourth.get() == secondAddress) fourth.reset();
+    auto again = pool.lease("127.0.0.1", &error);
+    EXPECT_EQ(again.get(), secondAddress);
+    EXPECT_EQ(pool.size(), 3u);
+    // Another computer is not touched by this one's sessions.
+    auto other = pool.lease("localhost", &error);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->health(), first->health());
+}
+
 TEST(SessionPool, ThreadsAskingForANewComputerTogetherShareOneSession) {
     Listener listener;
     ASSERT_TRUE(listener.ok());

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -139,6 +140,34 @@ TEST(SmbWorkers, AHungWorkerIsEndedAfterTheCallTimeOutAndItsComputerAnswersAtOnc
         EXPECT_EQ(session.withPipe("winreg", [](Pipe&) { return 0; }), err::Timeout);
         EXPECT_LT(msSince(again), 200);
     }
+}
+
+// A computer that took a request and answers nothing holds none of its other calls: once it
+// has been quiet for the stall time they answer 1460 at once (on the same session or on
+// another of the computer's), while the waiting request still runs to its time-out.
+TEST(SmbWorkers, ACallWaitingOnAStalledComputerGivesUpBeforeTheHungRequestEnds) {
+    FakeWorker fake(std::string(kAnswerOk) + "\nexec sleep 60");
+    auto settings = fakeSettings(fake.path());
+    settings.callTimeoutMs = 4000;
+    settings.stallMs = 200;
+    auto health = std::make_shared<ComputerHealth>(settings);
+    ComputerSession first("pc1", settings, answering(), health);
+    ComputerSession second("pc1", settings, answering(), health);
+    std::atomic<bool> hungEnded{false};
+    std::atomic<int> hungResult{-1};
+    std::thread hung([&] {
+        hungResult = first.withPipe("winreg", [](Pipe&) { return 0; });
+        hungEnded = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(first.withPipe("winreg", [](Pipe&) { return 0; }), err::Timeout);
+    EXPECT_FALSE(hungEnded.load()) << "the waiting call sat out the hung request";
+    EXPECT_EQ(second.withPipe("winreg", [](Pipe&) { return 0; }), err::Timeout);
+    EXPECT_FALSE(hungEnded.load());
+    hung.join();
+    EXPECT_EQ(hungResult.load(), err::Timeout);
+    // The hung worker's end is remembered for all the computer's sessions.
+    EXPECT_EQ(health->refusal(), err::Timeout);
 }
 
 TEST(SmbWorkers, AWorkerThatDiesOrTalksNonsenseFailsOnlyItsComputer) {
