@@ -74,8 +74,12 @@ struct WizardDriver {
     void choose(const char* name, int item) {
         auto* combo = get<QComboBox>(name);
         openList(combo);
-        harness::clickListItem(combo, item);
-        if (!harness::waitFor([combo] { return !combo->view()->isVisible(); })) ADD_FAILURE() << "list stayed open";
+        // A click the list takes too early (a loaded machine) leaves it open: a user clicks again.
+        for (int attempt = 0; attempt < 3 && combo->view()->isVisible(); ++attempt) {
+            harness::clickListItem(combo, item);
+            if (harness::waitFor([combo] { return !combo->view()->isVisible(); }, 4000)) break;
+        }
+        if (combo->view()->isVisible()) ADD_FAILURE() << "list stayed open";
     }
     // Clicks items of the systems list, then closes it.
     void clickSystems(std::initializer_list<int> items) {
