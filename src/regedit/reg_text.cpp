@@ -79,6 +79,41 @@ std::string valueText(const ValueData& v) {
 
 // --- reading --------------------------------------------------------------------------------
 
+// Text of the Windows ANSI code page (1252) as UTF-8; the five bytes it leaves undefined keep
+// their own code points, as Windows maps them.
+std::string ansiToUtf8(std::string_view in) {
+    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(in.size());
+    for (char c : in) {
+        const std::uint8_t b = std::uint8_t(c);
+        const char32_t u = b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b;
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool isUtf8(std::string_view text) {
+    std::string ignored;
+    return utf8ToUtf16le(text, &ignored);
+}
+
+// Bytes of an 8-bit file as UTF-8: kept when they are UTF-8 already, else read as ANSI text
+// (what REGEDIT4 files hold).
+std::string narrowText(std::string_view bytes) { return isUtf8(bytes) ? std::string(bytes) : ansiToUtf8(bytes); }
+
 struct Failure {
     int reason;
 };
@@ -219,6 +254,9 @@ RegOperation valueOperation(std::string_view line, const std::string& key, bool 
                 !utf16leToUtf8(std::string_view(reinterpret_cast<const char*>(op.data.data()), op.data.size()), &narrow))
                 throw Failure{rstr::BadHexData};
             op.data.assign(narrow.begin(), narrow.end());
+        } else if (isRegistryStringType(type)) {
+            const std::string narrow = narrowText(std::string_view(reinterpret_cast<const char*>(op.data.data()), op.data.size()));
+            op.data.assign(narrow.begin(), narrow.end());
         }
         return op;
     }
@@ -234,7 +272,7 @@ bool decode(std::string_view file, std::string* text) {
     }
     if (file.size() >= 3 && file.substr(0, 3) == "\xEF\xBB\xBF") file.remove_prefix(3);
     if (file.find('\0') != std::string_view::npos) return false;
-    text->assign(file);
+    *text = narrowText(file);
     return true;
 }
 

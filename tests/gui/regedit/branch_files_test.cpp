@@ -295,5 +295,38 @@ TEST_F(BranchFilesTest, AnImportRestoresTheBranchAndRereadsTheExpandedKey) {
     EXPECT_EQ(childTexts(dst), (QStringList{"(default) (REG_SZ) : (undefined value)", "Path (REG_SZ) : from file"}));
 }
 
+// A REGEDIT4 file holds texts in the ANSI code page; a file of UTF-8 stays UTF-8. Either way
+// its values come out as UTF-8 and its export reads back the same.
+TEST(RegTextEncoding, AnsiAndUtf8FilesReadAsTheirTextsAndExportBackTheSame) {
+    const struct {
+        std::string file;
+        std::string text;      // the REG_SZ "s" read
+        std::string multi;     // the REG_MULTI_SZ "m" read
+    } cases[] = {
+        {"REGEDIT4\r\n[HKLM\\SOFTWARE\\T]\r\n\"s\"=\"de\x80" "fault \xE9t\xE9\"\r\n\"m\"=hex(7):e9,00,00\r\n",
+         "de\u20ACfault \u00E9t\u00E9", std::string("\u00E9\0\0", 4)},
+        {"REGEDIT4\r\n[HKLM\\SOFTWARE\\T]\r\n\"s\"=\"d\xC3\xA9j\xC3\xA0\"\r\n\"m\"=hex(7):c3,a9,00,00\r\n",
+         "d\u00E9j\u00E0", std::string("\u00E9\0\0", 4)},
+    };
+    for (const auto& c : cases) {
+        std::vector<regedit::RegOperation> ops;
+        regedit::RegTextError error;
+        ASSERT_TRUE(regedit::parseRegText(c.file, &ops, &error)) << c.file << ": line " << error.line;
+        ASSERT_EQ(ops.size(), 3u);
+        const std::string text(ops[1].data.begin(), ops[1].data.end());
+        EXPECT_EQ(text, c.text + std::string(1, '\0'));
+        EXPECT_EQ(std::string(ops[2].data.begin(), ops[2].data.end()), c.multi);
+        regedit::ExportedKey key{ops[0].keyPath, {}};
+        for (std::size_t i = 1; i < ops.size(); ++i) key.values.push_back({ops[i].name, ops[i].type, ops[i].data});
+        std::vector<regedit::RegOperation> again;
+        ASSERT_TRUE(regedit::parseRegText(regedit::writeRegText({key}), &again, &error)) << "line " << error.line;
+        ASSERT_EQ(again.size(), 3u);
+        for (std::size_t i = 1; i < 3; ++i) {
+            EXPECT_EQ(again[i].type, ops[i].type);
+            EXPECT_EQ(again[i].data, ops[i].data);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace calimor::test
