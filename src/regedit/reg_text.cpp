@@ -142,8 +142,10 @@ std::string keyPathOf(std::string_view text) {
     const std::string root = fullRoot(text.substr(0, slash));
     if (root.empty()) throw Failure{rstr::UnknownRoot};
     if (slash == std::string_view::npos) return root;
+    // Backslashes and blanks that end the path name no part of the key: "[HKLM\A \]" opens
+    // HKLM\A as "[HKLM\A ]" does, so that a path reads the same from its own export.
     std::string rest(text.substr(slash + 1));
-    while (!rest.empty() && rest.back() == '\\') rest.pop_back();
+    while (!rest.empty() && (rest.back() == '\\' || rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
     if (rest.empty()) return root;
     // Empty parts ("A\\B") name no key.
     if (rest.find("\\\\") != std::string::npos || rest.front() == '\\') throw Failure{rstr::KeyWithoutBracket};

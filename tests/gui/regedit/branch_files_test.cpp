@@ -328,5 +328,22 @@ TEST(RegTextEncoding, AnsiAndUtf8FilesReadAsTheirTextsAndExportBackTheSame) {
     }
 }
 
+// Blanks and backslashes closing a key path name no part of it, so a path reads the same from
+// its own export.
+TEST(RegTextKeyPaths, ClosingBlanksAndBackslashesNameNoPartOfTheKey) {
+    for (const std::string inner : {"HKLM\\SOFTWARE\\T", "HKLM\\SOFTWARE\\T\\", "HKLM\\SOFTWARE\\T \\", "HKLM\\SOFTWARE\\T\\ \\"}) {
+        std::vector<regedit::RegOperation> ops;
+        regedit::RegTextError error;
+        ASSERT_TRUE(regedit::parseRegText("REGEDIT4\r\n[" + inner + "]\r\n\"a\"=\"1\"\r\n", &ops, &error)) << inner;
+        ASSERT_EQ(ops.size(), 2u);
+        EXPECT_EQ(ops[0].keyPath, "HKEY_LOCAL_MACHINE\\SOFTWARE\\T") << inner;
+        std::vector<regedit::RegOperation> again;
+        ASSERT_TRUE(regedit::parseRegText(regedit::writeRegText({{ops[1].keyPath, {{ops[1].name, ops[1].type, ops[1].data}}}}),
+                                          &again, &error));
+        ASSERT_EQ(again.size(), 2u);
+        EXPECT_EQ(again[1].keyPath, ops[1].keyPath);
+    }
+}
+
 }  // namespace
 }  // namespace calimor::test
