@@ -1,14 +1,10 @@
 #include "actions/action_line.h"
 
+#include "platform/computer_list.h"
+
 namespace calimor {
 
-std::string trimBlanks(const std::string& text) {
-    const char* blanks = " \t";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    std::size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
+std::string trimBlanks(const std::string& text) { return std::string(trimBlanks(std::string_view(text))); }
 
 ActionLine& LineList::append(int actionId, int titleId, int descriptionId,
                              const std::string& computers, const std::string& users,

@@ -62,7 +62,8 @@ private:
     int count_ = 0;
 };
 
-// The text without blanks (spaces and tabs) at either end.
+// The text without blanks (spaces and tabs) at either end, as a copy (a view: trimBlanks of
+// platform/computer_list.h).
 std::string trimBlanks(const std::string& text);
 
 }  // namespace calimor

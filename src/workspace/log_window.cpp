@@ -25,6 +25,7 @@
 #include "actions/application_lines.h"
 #include "actions/change_log.h"
 #include "actions/text_file.h"
+#include "platform/computer_list.h"
 #include "resources/main_strings.h"
 #include "workspace/action_texts.h"
 #include "workspace/command_pictures.h"
@@ -62,12 +63,6 @@ QString upperUnless(bool keepCase, const QString& value) { return keepCase ? val
 
 bool plainAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string_view withoutBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -376,7 +371,7 @@ bool CDialogHistoOption::matches(const ActionLine& line, const QString& expressi
         memo.wantedBytes = memo.wanted.toStdString();
     }
     auto test = [&](const std::string& value) {
-        const std::string_view trimmed = withoutBlanks(value);
+        const std::string_view trimmed = trimBlanks(std::string_view(value));
         if (!memo.wantedBytes.empty() && plainAscii(trimmed)) {
             // Plain ASCII upper-cases letter by letter, as a QString does, and holds no byte of
             // a character beyond ASCII: its bytes are compared without a copy into a QString.
