@@ -64,9 +64,13 @@ void Engine::applyLine(const std::shared_ptr<ActionLine>& linePtr, const std::sh
     };
     const std::shared_ptr<ActionRecord> action = actions_.findShared(line.actionId);
     auto end = [&](bool ok) {
-        if (action) actions_.setResult(line.actionId, ok);
         line.succeeded = ok ? 1 : 0;
         line.running = 0;
+        // The action's state and the end message go out together: lines ending at the same
+        // moment reach the window (and its log) in the order their states were set, so the
+        // state is always the outcome of the line logged last.
+        std::lock_guard order(endOrder_);
+        if (action) actions_.setResult(line.actionId, ok);
         post(ok ? msg::LineSucceeded : msg::LineFailed);
     };
     auto fail = [&](std::string_view oldValue, std::string_view stepText, std::string result) {

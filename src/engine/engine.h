@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    mutable std::mutex endOrder_;
     RegistryAccess registry_;
     TargetResolver resolver_;
     CListeOption& actions_;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "engine/job_queue.h"
 #include "engine_fixture.h"
@@ -475,6 +477,55 @@ TEST_F(ApplyTest, SixtyLinesThroughTheQueueAllEndWithinTheLimit) {
     EXPECT_LE(queue.stats().peakRemoteChange, 40);
     EXPECT_EQ(queue.stats().finished, 60u);
     for (const auto& name : names) EXPECT_EQ(valueText(name.c_str(), t::kMachineKey, "Toggle"), "1") << name;
+}
+
+TEST_F(ApplyTest, TheStateIsTheOutcomeOfTheLineThatEndedLast) {
+    // Lines of one action on computers that answer and on names that do not exist end at
+    // the same moments on many workers; whatever order they end in, the action's state is
+    // the outcome of the last end message (the one the window logs last).
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) {
+        platform::lab::ComputerRecord c = t::testComputer(("WS" + std::to_string(i)).c_str(),
+                                                          platform::sv::Workstation | platform::sv::Nt, 5, 1);
+        std::string error;
+        ASSERT_TRUE(lab->addComputer(c, &error)) << error;
+        names.push_back(c.name);
+    }
+    // A window whose messages take a moment to post, as a busy event loop's would, so that
+    // a line can set its state while another line's end message is on its way.
+    class SlowSink : public CollectingSink {
+    public:
+        void post(EngineMessage message) override {
+            if (message.number == msg::LineSucceeded) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            CollectingSink::post(std::move(message));
+        }
+    };
+    for (int round = 0; round < 5; ++round) {
+        sink = std::make_shared<SlowSink>();
+        LineList lines;
+        for (int i = 0; i < 40; ++i) {
+            const std::string computer = i % 2 ? names[i / 2] : "GHOST" + std::to_string(i);
+            lines.append(t::kMachineToggle, 1501, 2501, computer, "203", "", "", "A:1", "", 1, 0);
+        }
+        JobQueue queue([this](const JobPtr& job) { engine->runJob(job); });
+        for (const auto& l : lines) {
+            Job job;
+            job.type = JobApplyLine;
+            job.lineKey = l->number;
+            job.line = lines.findShared(l->number);
+            job.window = sink;
+            l->running = 1;
+            queue.enqueue(job);
+        }
+        queue.waitIdle();
+        int lastEnd = 0, ended = 0;
+        for (const auto& message : sink->messages())
+            if (message.number == msg::LineSucceeded || message.number == msg::LineFailed) lastEnd = message.number, ++ended;
+        ASSERT_EQ(ended, 40);
+        EXPECT_EQ(actions.find(t::kMachineToggle)->state.load(),
+                  lastEnd == msg::LineSucceeded ? AppliedOk : AppliedFailed)
+            << "round " << round;
+    }
 }
 
 TEST_F(ApplyTest, ApplyJobWithoutItsLineDoesNothing) {
