@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/registry_browse.h"
 #include "resources/main_strings.h"
+#include "workspace/messages.h"
 #include "workspace/pictures.h"
 #include "workspace/workspace_context.h"
 
@@ -20,11 +21,22 @@ namespace calimor {
 namespace {
 
 constexpr int kCaptionFormat = 292;
+constexpr int kListingCut = 10760;  // "The key %s holds more sub-keys than can be listed at once: ..."
 
 void addPlaceholders(QTreeWidgetItem* item) {
     // Two empty children give the key its expand mark until it is read.
     new QTreeWidgetItem(item);
     new QTreeWidgetItem(item);
+}
+
+// The "%s" and then the "%d" of a numbered text, each filled once.
+QString filled(int number, const QString& text, long long count) {
+    QString out = QString::fromStdString(mainString(number));
+    const qsizetype s = out.indexOf(QLatin1String("%s"));
+    if (s >= 0) out.replace(s, 2, text);
+    const qsizetype d = out.indexOf(QLatin1String("%d"), s >= 0 ? s + text.size() : 0);
+    if (d >= 0) out.replace(d, 2, QString::number(count));
+    return out;
 }
 
 }  // namespace
@@ -135,8 +147,10 @@ void CSelBDR::expand(QTreeWidgetItem* item) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     const bool queued = calls_->call([this, path, registry = &registry_, computer = computer_] {
-        std::vector<std::string> names = platform::readSubKeyNames(*registry, computer, path.toStdString());
-        return [this, path, names = std::move(names)] { showSubKeys(path, names); };
+        bool cut = false;
+        std::vector<std::string> names =
+            platform::readSubKeyNames(*registry, computer, path.toStdString(), kMostSubKeys, &cut);
+        return [this, path, names = std::move(names), cut] { showSubKeys(path, names, cut); };
     });
     if (!queued && waitCursor_) {
         waitCursor_ = false;
@@ -144,7 +158,7 @@ void CSelBDR::expand(QTreeWidgetItem* item) {
     }
 }
 
-void CSelBDR::showSubKeys(const QString& path, const std::vector<std::string>& names) {
+void CSelBDR::showSubKeys(const QString& path, const std::vector<std::string>& names, bool cut) {
     QTreeWidgetItem* item = itemOfPath(path);
     if (!item) return;
     removeChildren(item);  // a second read of the same key replaces the first
@@ -155,6 +169,8 @@ void CSelBDR::showSubKeys(const QString& path, const std::vector<std::string>& n
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
     for (const QString& name : sorted) addKey(item, name);
+    // The keys read stay shown; the user learns that they are not all of them.
+    if (cut) Messages::information(this, filled(kListingCut, path, static_cast<long long>(names.size())));
 }
 
 void CSelBDR::selectionChanged() {

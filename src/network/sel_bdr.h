@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ class CSelBDR : public QDialog {
 public:
     static constexpr int kMaxLoaded = 500;
     static constexpr int kKeyPicture = 11;
+    // At most this many sub-keys of one key are shown; the user is told when a key holds more.
+    static constexpr std::size_t kMostSubKeys = 100000;
 
     // `computer` empty: the registry of this computer through its predefined roots.
     CSelBDR(platform::Registry& registry, engine::JobQueue& queue, const QString& computer,
@@ -51,7 +54,7 @@ public:
 private:
     void expand(QTreeWidgetItem* item);
     void removeChildren(QTreeWidgetItem* item);
-    void showSubKeys(const QString& path, const std::vector<std::string>& names);
+    void showSubKeys(const QString& path, const std::vector<std::string>& names, bool cut);
     QTreeWidgetItem* itemOfPath(const QString& path) const;
     QTreeWidgetItem* addKey(QTreeWidgetItem* parent, const QString& name);
     void selectionChanged();

@@ -43,22 +43,33 @@ const RegistryRoot* rootOfPath(std::string_view path, std::string* subKey) {
     return nullptr;
 }
 
-std::vector<std::string> enumerateSubKeyNames(Registry& registry, HKey key, std::size_t limit) {
+std::vector<std::string> enumerateSubKeyNames(Registry& registry, HKey key, std::size_t limit, bool* cut) {
     std::uint32_t size = kNameBuffer;
     if (RegKeyInfo info; registry.queryInfoKey(key, &info) == 0)
         size = std::max<std::uint32_t>(size, info.maxSubKeyLength + 1);
     std::vector<char> name(size);
     std::vector<std::string> names;
-    for (std::uint32_t index = 0; names.size() < limit; ++index) {
+    int rc = 0;
+    std::uint32_t index = 0;
+    for (; names.size() < limit; ++index) {
         std::uint32_t n = size;
-        if (registry.enumKey(key, index, name.data(), &n, nullptr) != 0) break;
+        if (rc = registry.enumKey(key, index, name.data(), &n, nullptr); rc != 0) break;
         names.emplace_back(name.data(), n);
+    }
+    if (cut) {
+        if (rc == 0) {
+            // Stopped at the limit: one more name tells whether the key held more.
+            std::uint32_t n = size;
+            rc = registry.enumKey(key, index, name.data(), &n, nullptr);
+        }
+        *cut = rc == 0 || rc == err::MoreData;
     }
     return names;
 }
 
 std::vector<std::string> readSubKeyNames(Registry& registry, const std::string& computer, std::string_view keyPath,
-                                         std::size_t limit) {
+                                         std::size_t limit, bool* cut) {
+    if (cut) *cut = false;
     std::string subKey;
     const RegistryRoot* root = rootOfPath(keyPath, &subKey);
     if (!root) return {};
@@ -67,7 +78,7 @@ std::vector<std::string> readSubKeyNames(Registry& registry, const std::string& 
     std::vector<std::string> names;
     HKey key = HKeyNone;
     if (registry.openKey(base, subKey, reg::KeyEnumerateSubKeys, &key) == 0) {
-        names = enumerateSubKeyNames(registry, key, limit);
+        names = enumerateSubKeyNames(registry, key, limit, cut);
         registry.closeKey(key);
     }
     if (base != root->key) registry.closeKey(base);

@@ -34,14 +34,19 @@ const RegistryRoot* rootOfPath(std::string_view path, std::string* subKey = null
 
 // The names of the sub-keys of an open key, in the order the registry enumerates them, ending
 // at the first failure or after `limit` names. Names as long as the key's longest are read.
+// `*cut` (when given) tells whether the key holds more sub-keys than were read: the listing
+// stopped at `limit` with more names to come, or the registry answered 234 (more data), which
+// is how a server says it will list no more.
 std::vector<std::string> enumerateSubKeyNames(Registry& registry, HKey key,
-                                              std::size_t limit = std::numeric_limits<std::size_t>::max());
+                                              std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                                              bool* cut = nullptr);
 
 // The sub-key names of the key at `keyPath` ("HKEY_LOCAL_MACHINE\SOFTWARE") of `computer`
 // (empty: this computer through its predefined roots; otherwise its root is connected and
-// closed again), as enumerateSubKeyNames gives them. Empty when the path names no root or the
-// root cannot be connected or the key opened.
+// closed again), as enumerateSubKeyNames gives them, `*cut` too. Empty (and not cut) when the
+// path names no root or the root cannot be connected or the key opened.
 std::vector<std::string> readSubKeyNames(Registry& registry, const std::string& computer, std::string_view keyPath,
-                                         std::size_t limit = std::numeric_limits<std::size_t>::max());
+                                         std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                                         bool* cut = nullptr);
 
 }  // namespace calimor::platform

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/registry_browse.h"
+#include "regedit/reg_messages.h"
 #include "regedit/registry_session.h"
 #include "regedit/registry_walk.h"
 #include "regedit/registry_worker.h"
@@ -90,10 +91,15 @@ void CDialogParcourirBdr::expanded(QTreeWidgetItem* item) {
     item->setData(0, kReadRole, true);
     qDeleteAll(item->takeChildren());
     const std::string path = pathOf(item).toStdString();
-    const std::vector<std::string> names = worker_->run([this, &path] {
-        return platform::readSubKeyNames(registry_, computer_, path, RegistrySession::kItemLimit);
+    bool cut = false;
+    const std::vector<std::string> names = worker_->run([this, &path, &cut] {
+        return platform::readSubKeyNames(registry_, computer_, path, RegistrySession::kItemLimit, &cut);
     });
     for (const std::string& name : names) addKey(item, QString::fromStdString(name));
+    // The keys read stay shown; the user learns that they are not all of them.
+    if (cut)
+        RegMessages::information(this, rformat(rstr::SubKeysCut, {QString::fromStdString(path),
+                                                                  QString::number(names.size())}));
 }
 
 void CDialogParcourirBdr::choose() {

@@ -89,6 +89,7 @@ inline constexpr int BadAddress = 1006;       // "Incorrect IP address: %s"
 inline constexpr int EmptyRange = 1007;       // "The range from %s to %s holds no address..."
 inline constexpr int RangeTooLarge = 1008;    // "The range holds %s addresses; at most %s..."
 inline constexpr int NotAComputerName = 1009; // "\"%s\" cannot be the name of a computer."
+inline constexpr int SubKeysCut = 1300;       // "The key %s holds more sub-keys than can be listed..."
 inline constexpr int SelectComputersTitle = 32859;
 inline constexpr int SaveListTip = 32892;
 inline constexpr int Delete = 32867;

@@ -15,6 +15,7 @@
 #include "app/tool_windows.h"
 #include "editor/dialog_creat_option.h"
 #include "engine/job_queue.h"
+#include "forwarding_registry.h"
 #include "network/sel_bdr.h"
 #include "platform/lab/lab_platform.h"
 #include "temp_folder.h"
@@ -44,8 +45,9 @@ protected:
         browser.reset();
         queue->shutdown();
     }
-    void open(const QString& computer = {}) {
-        browser = std::make_unique<CSelBDR>(labPlatform->registry(), *queue, computer, "Registry on [LOCALPC]");
+    void open(const QString& computer = {}, platform::Registry* registry = nullptr) {
+        browser = std::make_unique<CSelBDR>(registry ? *registry : labPlatform->registry(), *queue, computer,
+                                            "Registry on [LOCALPC]");
         browser->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(browser.get()));
     }
@@ -117,6 +119,26 @@ TEST_F(KeyBrowser, OpensKeysSortedReadsEachOnceAndSelectGivesThePath) {
     QTest::mouseClick(browser->selectButton(), Qt::LeftButton);
     EXPECT_EQ(browser->result(), QDialog::Accepted);
     EXPECT_EQ(browser->resultPath(), "HKEY_LOCAL_MACHINE\\SOFTWARE");
+}
+
+// A computer that lists a key's sub-keys only up to a bound of its own: the keys read are
+// shown, sorted as always, and one message says the list is not whole.
+TEST_F(KeyBrowser, AKeyListedOnlyUpToTheComputersBoundShowsWhatWasReadAndSaysSo) {
+    calimor::testing::CuttingRegistry server(labPlatform->registry(), 3);
+    open({}, &server);
+    for (int i = 0; i < 3; ++i) Messages::setNextAnswer(QMessageBox::Ok);
+    openKey("HKEY_LOCAL_MACHINE");  // two sub-keys: whole
+    EXPECT_TRUE(Messages::asked().isEmpty());
+    openKey("HKEY_LOCAL_MACHINE\\SOFTWARE");
+    EXPECT_EQ(children("HKEY_LOCAL_MACHINE\\SOFTWARE"), (QStringList{"alpha", "Beta", "Classes"}));
+    ASSERT_EQ(Messages::asked().size(), 1);
+    EXPECT_EQ(Messages::asked()[0].text,
+              "The key HKEY_LOCAL_MACHINE\\SOFTWARE holds more sub-keys than can be listed at once: only the first "
+              "3 are shown.");
+    EXPECT_EQ(Messages::asked()[0].icon, QMessageBox::Information);
+    openKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Beta");
+    EXPECT_EQ(children("HKEY_LOCAL_MACHINE\\SOFTWARE\\Beta"), QStringList{"Inner"});
+    EXPECT_EQ(Messages::asked().size(), 1);
 }
 
 // A slow computer (the browser given another computer's name reads it through the network):

@@ -11,6 +11,7 @@
 
 #include "engine/job_queue.h"
 #include "engine_fixture.h"
+#include "forwarding_registry.h"
 #include "platform/lab/lab_registry.h"
 #include "platform/registry.h"
 
@@ -21,43 +22,6 @@ using calimor::testing::numbers;
 namespace t = calimor::testing;
 
 namespace {
-
-// A registry that counts the calls it passes on.
-class CountingRegistry : public platform::Registry {
-public:
-    explicit CountingRegistry(platform::Registry& inner) : inner_(inner) {}
-    int calls() const { return calls_; }
-
-    int connectRegistry(std::string_view m, HKey r, HKey* out) override { return ++calls_, inner_.connectRegistry(m, r, out); }
-    int openKey(HKey k, std::string_view s, std::uint32_t a, HKey* out) override { return ++calls_, inner_.openKey(k, s, a, out); }
-    int createKey(HKey k, std::string_view s, std::string_view c, std::uint32_t o, std::uint32_t a, HKey* out,
-                  std::uint32_t* d) override {
-        return ++calls_, inner_.createKey(k, s, c, o, a, out, d);
-    }
-    int queryValue(HKey k, std::string_view n, std::uint32_t* t, std::uint8_t* d, std::uint32_t* s) override {
-        return ++calls_, inner_.queryValue(k, n, t, d, s);
-    }
-    int setValue(HKey k, std::string_view n, std::uint32_t t, const std::uint8_t* d, std::uint32_t s) override {
-        return ++calls_, inner_.setValue(k, n, t, d, s);
-    }
-    int deleteValue(HKey k, std::string_view n) override { return ++calls_, inner_.deleteValue(k, n); }
-    int deleteKey(HKey k, std::string_view s) override { return ++calls_, inner_.deleteKey(k, s); }
-    int enumKey(HKey k, std::uint32_t i, char* n, std::uint32_t* s, std::int64_t* w) override {
-        return ++calls_, inner_.enumKey(k, i, n, s, w);
-    }
-    int enumValue(HKey k, std::uint32_t i, char* n, std::uint32_t* ns, std::uint32_t* t, std::uint8_t* d,
-                  std::uint32_t* ds) override {
-        return ++calls_, inner_.enumValue(k, i, n, ns, t, d, ds);
-    }
-    int queryInfoKey(HKey k, platform::RegKeyInfo* i) override { return ++calls_, inner_.queryInfoKey(k, i); }
-    int saveKey(HKey k, std::string_view f) override { return ++calls_, inner_.saveKey(k, f); }
-    int restoreKey(HKey k, std::string_view f, std::uint32_t fl) override { return ++calls_, inner_.restoreKey(k, f, fl); }
-    int closeKey(HKey k) override { return ++calls_, inner_.closeKey(k); }
-
-private:
-    platform::Registry& inner_;
-    std::atomic<int> calls_{0};
-};
 
 // The (number, progress) of each step message.
 std::vector<int> progressOfSteps(const std::vector<EngineMessage>& messages) {
@@ -280,7 +244,7 @@ TEST_F(ApplyTest, ARestoreWritesAValueOutsideTheLimits) {
 }
 
 TEST_F(ApplyTest, AnOsMismatchNeverTouchesTheRegistry) {
-    CountingRegistry counting(platform->registry());
+    t::ForwardingRegistry counting(platform->registry());
     Engine counted(counting, platform->network(), platform->security(), actions, "LOCALPC");
     auto l = line(t::kVistaOnly, "PC1", "203", "A:1");
     sink = std::make_shared<CollectingSink>();

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/lab/lab_registry.h"
+#include "forwarding_registry.h"
 #include "platform/registry_browse.h"
 #include "test_lab.h"
 
@@ -391,6 +393,45 @@ TEST_F(LabRegistryTest, BrowsedSubKeyNamesOfAnotherComputerInTheRegistrysOrder) 
     EXPECT_TRUE(readSubKeyNames(*registry, "\\\\PC1", "HKLM\\SOFTWARE\\Browse").empty());
     EXPECT_TRUE(readSubKeyNames(*registry, "\\\\OFFPC", "HKEY_LOCAL_MACHINE").empty());
     EXPECT_TRUE(readSubKeyNames(*registry, "\\\\NOREG", "HKEY_LOCAL_MACHINE").empty());
+}
+
+// A listing that stops before the key's last sub-key says it was cut: at the caller's limit
+// with more to come, or when the registry answers 234 at a bound of its own (as a server
+// does). The names read are kept either way.
+TEST_F(LabRegistryTest, BrowsedSubKeyNamesSayWhenTheListingWasCut) {
+    HKey remote = connect("PC1");
+    for (const char* key : {"SOFTWARE\\Browse\\b", "SOFTWARE\\Browse\\A", "SOFTWARE\\Browse\\c"})
+        registry->closeKey(create(remote, key));
+    registry->closeKey(remote);
+    const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Browse";
+    using Names = std::vector<std::string>;
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    const struct {
+        const char* name;
+        std::uint32_t serverBound;  // enumKey answers 234 from this index on
+        std::size_t limit;
+        std::string path;
+        Names names;
+        bool cut;
+    } cases[] = {
+        {"whole listing", 100, kAll, key, {"A", "b", "c"}, false},
+        {"limit at the last name", 100, 3, key, {"A", "b", "c"}, false},
+        {"limit before the last name", 100, 2, key, {"A", "b"}, true},
+        {"limit of nothing", 100, 0, key, {}, true},
+        {"server bound", 2, kAll, key, {"A", "b"}, true},
+        {"server bound at the last name", 3, kAll, key, {"A", "b", "c"}, true},
+        {"limit before the server bound", 2, 1, key, {"A"}, true},
+        {"server bound past the end", 4, kAll, key, {"A", "b", "c"}, false},
+        {"no such key", 2, kAll, key + "\\missing", {}, false},
+        {"no sub-keys", 100, kAll, key + "\\c", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calimor::testing::CuttingRegistry server(*registry, c.serverBound);
+        bool cut = !c.cut;
+        EXPECT_EQ(readSubKeyNames(server, "\\\\PC1", c.path, c.limit, &cut), c.names);
+        EXPECT_EQ(cut, c.cut);
+    }
 }
 
 TEST_F(LabRegistryTest, BrowsingAnEmptyComputerIsThisOneThroughItsPredefinedRoots) {
