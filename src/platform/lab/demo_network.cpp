@@ -1,6 +1,7 @@
 #include "platform/lab/demo_network.h"
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #include "platform/win32_types.h"
@@ -80,13 +81,33 @@ constexpr Os kXp{5, 1, "Microsoft Windows XP", "2600", "Service Pack 2", "C:\\WI
 constexpr Os kVista{6, 0, "Windows Vista (TM) Business", "6001", "Service Pack 1", "C:\\Windows", "ACPI x86-based PC"};
 
 struct Seeder {
+    Seeder(Lab& l, std::string* e) : lab(l), error(e) {}
     Lab& lab;
     std::string* error;
     bool ok = true;
+    // The registry of the computer being seeded, written in one go; any other change of the
+    // lab first keeps what it wrote.
+    std::unique_ptr<Lab::RegistryWriter> writer;
+    std::string writerComputer;
 
+    Lab::RegistryWriter* registry(const std::string& computer) {
+        if (writer && writerComputer != computer) flush();
+        if (!ok) return nullptr;
+        if (!writer) {
+            writer = std::make_unique<Lab::RegistryWriter>(lab, computer, error);
+            writerComputer = computer;
+            ok = writer->ok();
+        }
+        return ok ? writer.get() : nullptr;
+    }
+    void flush() {
+        if (!writer) return;
+        if (ok) ok = writer->commit();
+        writer.reset();
+    }
     void value(const std::string& computer, const std::string& key, const char* name, std::uint32_t type,
                const std::string& data) {
-        if (ok) ok = lab.setValue(computer, key, name, type, data, error);
+        if (auto* w = registry(computer)) ok = w->setValue(key, name, type, data);
     }
     void text(const std::string& computer, const std::string& key, const char* name, std::string_view v) {
         value(computer, key, name, reg::Sz, sz(v));
@@ -95,12 +116,17 @@ struct Seeder {
         value(computer, key, name, reg::Dword, dword(v));
     }
     void key(const std::string& computer, const std::string& key) {
-        if (ok) ok = lab.ensureKey(computer, key, error);
+        if (auto* w = registry(computer)) ok = w->ensureKey(key);
+    }
+    void protect(const std::string& computer, const std::string& key, int protection) {
+        if (auto* w = registry(computer)) ok = w->setProtection(key, protection);
     }
     void computer(ComputerRecord c) {
+        flush();
         if (ok) ok = lab.addComputer(c, error);
     }
     void account(const char* domain, const char* name, std::uint32_t privilege, const char* comment) {
+        flush();
         AccountRecord a;
         a.domain = domain;
         a.name = name;
@@ -109,10 +135,17 @@ struct Seeder {
         if (ok) ok = lab.addAccount(a, error);
     }
     void logon(const std::string& computer, const std::string& account, const char* server = "") {
+        flush();
         if (ok) ok = lab.logon(computer, account, server, error);
     }
     void file(const std::string& computer, const char* path, const std::string& data) {
+        flush();
         if (ok) ok = lab.putFile(computer, path, data, fa::ReadOnly | fa::Hidden | fa::System | fa::Archive, error);
+    }
+    // Anything else the seeding does goes through the lab directly: keep the registry first.
+    Lab& direct() {
+        flush();
+        return lab;
     }
 };
 
@@ -145,8 +178,8 @@ void seedMachine(Seeder& s, const std::string& name, const Os& os, int index, bo
     s.number(name, std::string(kLm) + "SYSTEM\\CurrentControlSet\\Services\\USBSTOR", "Start", 3);
     s.key(name, std::string(kLm) + "SAM\\SAM");
     s.key(name, std::string(kLm) + "SECURITY\\Policy");
-    if (s.ok) s.ok = s.lab.setProtection(name, std::string(kLm) + "SAM\\SAM", kProtectDenied, s.error);
-    if (s.ok) s.ok = s.lab.setProtection(name, std::string(kLm) + "SECURITY", kProtectDenied, s.error);
+    s.protect(name, std::string(kLm) + "SAM\\SAM", kProtectDenied);
+    s.protect(name, std::string(kLm) + "SECURITY", kProtectDenied);
     if (!full) return;
 
     const std::string hotfix = cv + "\\HotFix";
@@ -382,13 +415,13 @@ bool seedDemoComputers(Lab& lab, const std::string& localName, std::string* erro
     s.logon(localName, localName + "\\Administrator");
 
     // Computer accounts the browse list does not show.
-    if (s.ok) s.ok = lab.addComputerAccount("NORDVAL", "LAPTOP-07", "Sales laptop", UfWorkstationTrustAccount, error);
-    if (s.ok) s.ok = lab.addComputerAccount("NORDVAL", "LAPTOP-09", "", UfWorkstationTrustAccount, error);
-    if (s.ok) s.ok = lab.addComputerAccount("NORDVAL", "OLD-BDC", "Retired backup controller", UfServerTrustAccount, error);
-    if (s.ok) s.ok = lab.addComputerAccount("NVLEGACY", "NTLEG-WS2", "", UfWorkstationTrustAccount, error);
+    if (s.ok) s.ok = s.direct().addComputerAccount("NORDVAL", "LAPTOP-07", "Sales laptop", UfWorkstationTrustAccount, error);
+    if (s.ok) s.ok = s.direct().addComputerAccount("NORDVAL", "LAPTOP-09", "", UfWorkstationTrustAccount, error);
+    if (s.ok) s.ok = s.direct().addComputerAccount("NORDVAL", "OLD-BDC", "Retired backup controller", UfServerTrustAccount, error);
+    if (s.ok) s.ok = s.direct().addComputerAccount("NVLEGACY", "NTLEG-WS2", "", UfWorkstationTrustAccount, error);
 
     // A key kept read-only by the domain's policy.
-    if (s.ok) s.ok = lab.setProtection("DC01", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies", kProtectReadOnly, error);
+    if (s.ok) s.ok = s.direct().setProtection("DC01", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies", kProtectReadOnly, error);
 
     // Boot menus: on C$ for the NT family before Vista, on D$ for WS-2K01.
     for (auto& e : entries) {
@@ -409,6 +442,7 @@ bool seedDemoComputers(Lab& lab, const std::string& localName, std::string* erro
     s.text(localName, "HKEY_CLASSES_ROOT\\txtfile", "", "Text Document");
     s.text(localName, "HKEY_CURRENT_CONFIG\\System\\CurrentControlSet\\Control\\Print\\Printers", "Default",
            "\\\\FS01\\Laser-2");
+    s.flush();
     return s.ok && lab.setMeta("network", "demo", error);
 }
 
@@ -443,6 +477,7 @@ bool seedGeneratedNetwork(Lab& lab, int count, const std::string& localName, std
     local.isLocal = true;
     s.computer(local);
     seedMachine(s, localName, kXp, count, false, false);
+    s.flush();
     if (!s.ok || !lab.setMeta("network", "generated", error)) return false;
     if (!bulk.commit()) {
         if (error) *error = "cannot write the lab";

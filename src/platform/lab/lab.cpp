@@ -582,6 +582,100 @@ bool Lab::setValue(std::string_view computerName, std::string_view keyPath, std:
     return true;
 }
 
+Lab::RegistryWriter::RegistryWriter(Lab& lab, std::string_view computerName, std::string* error)
+    : lab_(lab), error_(error), c_(lab.db().connection()) {
+    ComputerRecord computer;
+    if (!c_ || bareComputerName(computerName).empty() || !lab_.findComputer(*c_, computerName, &computer)) {
+        if (error_) *error_ = "no computer named " + std::string(computerName);
+        return;
+    }
+    computerId_ = computer.id;
+    tx_ = std::make_unique<Transaction>(*c_);
+    ok_ = tx_->ok();
+    if (!ok_ && error_) *error_ = c_->lastError();
+}
+
+// The transaction ends (rolled back unless committed) before the connection goes back.
+Lab::RegistryWriter::~RegistryWriter() { tx_.reset(); }
+
+std::int64_t Lab::RegistryWriter::key(std::string_view keyPath) {
+    if (!ok_) return 0;
+    const auto parts = splitPath(keyPath);
+    if (parts.empty()) {
+        if (error_) *error_ = "empty key path";
+        return ok_ = false;
+    }
+    // The longest path already known, then the keys below it, each remembered.
+    std::vector<std::string> prefixes;
+    std::string prefix;
+    for (auto part : parts) {
+        if (!prefix.empty()) prefix += '\\';
+        prefix += upper(part);
+        prefixes.push_back(prefix);
+    }
+    std::size_t known = parts.size();
+    std::int64_t id = 0;
+    while (known > 0) {
+        auto it = keys_.find(prefixes[known - 1]);
+        if (it != keys_.end()) {
+            id = it->second;
+            break;
+        }
+        --known;
+    }
+    if (known == 0) {
+        id = lab_.rootKey(*c_, computerId_, parts[0]);
+        if (!id) {
+            if (error_) *error_ = "no root " + std::string(parts[0]) + " on this computer";
+            return ok_ = false;
+        }
+        keys_.emplace(prefixes[0], id);
+        known = 1;
+    }
+    for (std::size_t i = known; i < parts.size(); ++i) {
+        std::int64_t next = childKey(*c_, id, parts[i]);
+        if (!next) next = createChild(*c_, computerId_, id, parts[i]);
+        if (!next) {
+            if (error_) *error_ = c_->lastError();
+            return ok_ = false;
+        }
+        id = next;
+        keys_.emplace(prefixes[i], id);
+    }
+    return id;
+}
+
+bool Lab::RegistryWriter::ensureKey(std::string_view keyPath) { return key(keyPath) != 0; }
+
+bool Lab::RegistryWriter::setValue(std::string_view keyPath, std::string_view name, std::uint32_t type,
+                                   std::string_view data) {
+    const std::int64_t id = key(keyPath);
+    if (!id) return false;
+    putValue(*c_, id, name, type, data);
+    auto touch = c_->prepare("UPDATE keys SET last_write=? WHERE id=?");
+    touch.bind(1, fileTimeNow()).bind(2, id).run();
+    return true;
+}
+
+bool Lab::RegistryWriter::setProtection(std::string_view keyPath, int protection) {
+    const std::int64_t id = key(keyPath);
+    if (!id) return false;
+    auto s = c_->prepare("UPDATE keys SET protection=? WHERE id=?");
+    if (!s.bind(1, std::int64_t(protection)).bind(2, id).run()) {
+        if (error_) *error_ = c_->lastError();
+        return ok_ = false;
+    }
+    return true;
+}
+
+bool Lab::RegistryWriter::commit() {
+    if (!ok_) return false;
+    ok_ = false;  // nothing more goes through it
+    if (tx_->commit()) return true;
+    if (error_) *error_ = c_->lastError();
+    return false;
+}
+
 bool Lab::setProtection(std::string_view computerName, std::string_view keyPath, int protection,
                         std::string* error) {
     auto c = db_->connection();

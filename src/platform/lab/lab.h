@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/lab/lab_database.h"
@@ -148,6 +149,37 @@ public:
                   std::uint32_t type, std::string_view data, std::string* error);
     bool setProtection(std::string_view computer, std::string_view keyPath, int protection,
                        std::string* error);
+
+    // Writes many keys and values of one computer by path text (seeding a network), as
+    // ensureKey, setValue and setProtection do, with the computer found once and each key path
+    // met remembered, so that a value costs its own writes only. Its changes are one
+    // transaction (a savepoint inside a bulk write), kept by commit() and undone without it.
+    // Outside a bulk write it holds the lab's write lock: use no other change of the lab on
+    // the same thread while it is open.
+    class RegistryWriter {
+    public:
+        RegistryWriter(Lab& lab, std::string_view computer, std::string* error);
+        ~RegistryWriter();
+        RegistryWriter(const RegistryWriter&) = delete;
+        RegistryWriter& operator=(const RegistryWriter&) = delete;
+        bool ok() const { return ok_; }
+        bool ensureKey(std::string_view keyPath);
+        bool setValue(std::string_view keyPath, std::string_view name, std::uint32_t type, std::string_view data);
+        bool setProtection(std::string_view keyPath, int protection);
+        bool commit();
+
+    private:
+        std::int64_t key(std::string_view keyPath);
+
+        Lab& lab_;
+        std::string* error_;
+        LabDatabase::Lease c_;
+        std::unique_ptr<Transaction> tx_;
+        std::int64_t computerId_ = 0;
+        bool ok_ = false;
+        // Key paths in capitals (names compare without regard to ASCII case) and their keys.
+        std::unordered_map<std::string, std::int64_t> keys_;
+    };
 
     // Files of the computer's drives, by "C:\BOOT.INI".
     bool putFile(std::string_view computer, std::string_view path, std::string_view data,

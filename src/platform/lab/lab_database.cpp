@@ -4,11 +4,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 
 namespace calimor::platform::lab {
 
 namespace {
+
+// The page cache of a bulk write: up to 1 GiB, taken only as the lab grows; and the pages an
+// operation inside it would restore when it fails are kept in memory, not in a file of their
+// own.
+constexpr const char* kBulkPragmas = "PRAGMA cache_size=-1048576; PRAGMA temp_store=MEMORY";
 
 // Key names are compared without regard to ASCII case (COLLATE NOCASE) and kept as given.
 // A root key has the negated computer id as its parent, so names are unique per parent.
@@ -284,7 +290,18 @@ LabDatabase::BulkWrite::BulkWrite(LabDatabase& db) : db_(db) {
         }
     }
     if (!c_) c_ = db_.openConnection(nullptr);
-    if (!c_ || !c_->exec("BEGIN IMMEDIATE")) return;
+    if (!c_) return;
+    // A large network is written once, at the commit: pages that leave a small cache before
+    // it would be written to the journal again each time they change, and each operation's
+    // savepoint would write the pages it changes to a file (set before the transaction opens).
+    {
+        auto size = c_->prepare("PRAGMA cache_size");
+        if (size.step()) cacheSize_ = size.integer(0);
+        auto store = c_->prepare("PRAGMA temp_store");
+        if (store.step()) tempStore_ = store.integer(0);
+    }
+    c_->exec(kBulkPragmas);
+    if (!c_->exec("BEGIN IMMEDIATE")) return;
     std::lock_guard lock(db_.mutex_);
     db_.bulk_ = c_.get();
     db_.bulkThread_ = std::this_thread::get_id();
@@ -294,6 +311,10 @@ LabDatabase::BulkWrite::BulkWrite(LabDatabase& db) : db_(db) {
 LabDatabase::BulkWrite::~BulkWrite() {
     if (ok_ && !done_) c_->exec("ROLLBACK");
     if (!c_) return;
+    // The pooled connection goes back to its usual settings and gives the memory back.
+    c_->exec(("PRAGMA cache_size=" + std::to_string(cacheSize_) + "; PRAGMA temp_store=" +
+              std::to_string(tempStore_)).c_str());
+    sqlite3_db_release_memory(c_->handle());
     std::lock_guard lock(db_.mutex_);
     if (db_.bulk_ == c_.get()) db_.bulk_ = nullptr;
     db_.idle_.push_back(std::move(c_));

@@ -130,6 +130,9 @@ public:
         std::unique_ptr<Connection> c_;
         bool ok_ = false;
         bool done_ = false;
+        // The connection's own settings, given back at the end.
+        std::int64_t cacheSize_ = -2000;
+        std::int64_t tempStore_ = 0;
     };
 
     // Milliseconds a remote step may take before it counts as failed.

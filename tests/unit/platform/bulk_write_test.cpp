@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/lab/demo_network.h"
 #include "platform/lab/lab.h"
@@ -85,6 +87,100 @@ TEST(BulkWriteTest, ComputersAreFoundByNameBeforeAddress) {
     ASSERT_TRUE(lab->findComputer(*c, "pc2", &found));
     EXPECT_EQ(found.name, "PC2");
     EXPECT_FALSE(lab->findComputer(*c, "10.0.0.9", &found));
+}
+
+// A computer's registry as lines: each key by its path with its protection, then its values in
+// the order they were made, sub-keys in name order.
+std::vector<std::string> registryOf(lab::Lab& lab, const std::string& name) {
+    auto c = lab.db().connection();
+    lab::ComputerRecord computer;
+    EXPECT_TRUE(lab.findComputer(*c, name, &computer));
+    std::vector<std::string> out;
+    std::function<void(std::int64_t, const std::string&)> walk = [&](std::int64_t id, const std::string& path) {
+        std::vector<std::pair<std::int64_t, std::string>> children;
+        {
+            auto k = c->prepare("SELECT protection FROM keys WHERE id=?");
+            k.bind(1, id);
+            out.push_back(path + " protection " + std::to_string(k.step() ? k.integer(0) : -1));
+            auto v = c->prepare("SELECT name, type, hex(data) FROM reg_values WHERE key_id=? ORDER BY id");
+            v.bind(1, id);
+            while (v.step()) out.push_back(path + " : " + v.text(0) + " " + std::to_string(v.integer(1)) + " " + v.text(2));
+            auto sub = c->prepare("SELECT id, name FROM keys WHERE parent_id=? ORDER BY upper(name)");
+            sub.bind(1, id);
+            while (sub.step()) children.emplace_back(sub.integer(0), sub.text(1));
+        }
+        for (auto& [child, childName] : children) walk(child, path + "\\" + childName);
+    };
+    walk(-computer.id, "");
+    return out;
+}
+
+TEST(BulkWriteTest, RegistryWriterWritesWhatTheLabsOwnOperationsWrite) {
+    TempDir dir;
+    std::string error;
+    auto lab = lab::Lab::open(dir.file("lab.db"), true, &error);
+    ASSERT_TRUE(lab && lab->addDomain("BULK", &error)) << error;
+    auto byLab = computer("BYLAB");
+    auto byWriter = computer("BYWRITER");
+    ASSERT_TRUE(lab->addComputer(byLab, &error) && lab->addComputer(byWriter, &error)) << error;
+    const std::string one("1\0", 2), two("2\0", 2), dword("\x91\0\0\0", 4);
+    // Paths that meet again in other letter cases, a value set twice, a key made only as a key,
+    // and protections on a key that exists and on one that does not yet.
+    struct Op { char kind; const char* path; const char* name; std::uint32_t type; const std::string* data; };
+    const Op ops[] = {
+        {'v', "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App", "Version", reg::Sz, &one},
+        {'v', "HKEY_LOCAL_MACHINE\\software\\VENDOR\\app\\Sub", "Count", reg::Dword, &dword},
+        {'k', "HKEY_LOCAL_MACHINE\\Software\\Vendor\\Other", nullptr, 0, nullptr},
+        {'v', "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App", "version", reg::Sz, &two},
+        {'v', "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App", "Second", reg::Sz, &one},
+        {'p', "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Other", nullptr, lab::kProtectReadOnly, nullptr},
+        {'p', "HKEY_LOCAL_MACHINE\\SAM\\SAM", nullptr, lab::kProtectDenied, nullptr},
+        {'v', "HKEY_USERS\\.DEFAULT\\Control Panel\\Desktop", "Wallpaper", reg::Sz, &two},
+    };
+    {
+        lab::LabDatabase::BulkWrite bulk(lab->db());
+        ASSERT_TRUE(bulk.ok());
+        lab::Lab::RegistryWriter writer(*lab, "bywriter", &error);
+        ASSERT_TRUE(writer.ok()) << error;
+        for (const Op& op : ops) {
+            bool done = false;
+            if (op.kind == 'v') {
+                done = lab->setValue("BYLAB", op.path, op.name, op.type, *op.data, &error) &&
+                       writer.setValue(op.path, op.name, op.type, *op.data);
+            } else if (op.kind == 'k') {
+                done = lab->ensureKey("BYLAB", op.path, &error) && writer.ensureKey(op.path);
+            } else {
+                done = lab->setProtection("BYLAB", op.path, int(op.type), &error) &&
+                       writer.setProtection(op.path, int(op.type));
+            }
+            ASSERT_TRUE(done) << op.path << ": " << error;
+        }
+        ASSERT_TRUE(writer.commit()) << error;
+        ASSERT_TRUE(bulk.commit());
+    }
+    const auto expected = registryOf(*lab, "BYLAB");
+    EXPECT_EQ(registryOf(*lab, "BYWRITER"), expected);
+    EXPECT_GT(expected.size(), 10u);
+
+    // A writer that is not committed leaves nothing; one that meets an unknown root stops there
+    // with the lab's own message; an unknown computer is told at once.
+    {
+        lab::Lab::RegistryWriter writer(*lab, "BYWRITER", &error);
+        ASSERT_TRUE(writer.ok()) << error;
+        EXPECT_TRUE(writer.setValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone", "V", reg::Sz, one));
+        EXPECT_FALSE(writer.setValue("HKEY_NOWHERE\\X", "V", reg::Sz, one));
+        EXPECT_EQ(error, "no root HKEY_NOWHERE on this computer");
+        EXPECT_FALSE(writer.ok());
+        EXPECT_FALSE(writer.ensureKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\After"));
+        EXPECT_FALSE(writer.commit());
+    }
+    EXPECT_EQ(registryOf(*lab, "BYWRITER"), expected);
+    lab::Lab::RegistryWriter nobody(*lab, "NOBODY", &error);
+    EXPECT_FALSE(nobody.ok());
+    EXPECT_EQ(error, "no computer named NOBODY");
+    // The lab is free for writers of other threads again.
+    std::thread([&] { EXPECT_TRUE(lab->ensureKey("BYLAB", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Later", &error)) << error; })
+        .join();
 }
 
 TEST(BulkWriteTest, GeneratedNetworkTellsItsProgress) {
