@@ -25,6 +25,7 @@
 // starts with tests/peers/samba/start in a temporary folder and stops at the end.
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,14 +95,28 @@ struct Figures {
     double roundTripsPerLine = 0;
     double medianMs = 0, p99Ms = 0;
     int peak = 0;
+    int peakOfOne = 0;          // jobs held at once by the silent or hanging server
+    std::uint64_t workers = 0;  // workers started (sessions made) after the warm-up
+    double cpuSeconds = 0;      // of this program and its workers, warm-up and closing included
     std::string firstFailure;
 };
+
+// Processor time of this process and of its children that ended (the workers end when their
+// platform is destroyed).
+double cpuSeconds() {
+    const auto of = [](int who) {
+        rusage u{};
+        ::getrusage(who, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    return of(RUSAGE_SELF) + of(RUSAGE_CHILDREN);
+}
 
 // Applies `perServer` lines on each server of the route (and as many on its silent server),
 // interleaved, through a fresh platform and job queue, after one line per server that makes
 // the sessions.
-Figures applyLines(const peers::PeersEnv& env, CListeOption& actions, const Route& route, int perServer,
-                   int* serial) {
+Figures applyLinesOnce(const peers::PeersEnv& env, CListeOption& actions, const Route& route, int perServer,
+                       int* serial) {
     platform::smb::SmbSettings smb = peers::peerSmbSettings(env);
     smb.port = route.port;
     smb.sessionsPerComputer = sessionsPerComputer;
@@ -109,21 +124,27 @@ Figures applyLines(const peers::PeersEnv& env, CListeOption& actions, const Rout
     engine::Engine engine(*platform, actions, "CALIMORCONSOLE");
     const std::set<std::string> counted(route.servers.begin(), route.servers.end());
     const std::string hangAddress = route.hangs ? route.servers.back() : std::string();
+    const std::string watched = route.hangs ? hangAddress : route.silentServer;
 
     std::mutex mutex;
     std::vector<double> lineMs;
     Clock::time_point start{};
     std::map<std::string, Clock::time_point> lastEnd;
-    std::atomic<int> running{0}, peak{0}, hangDone{0};
-    engine::JobQueue queue([&](const engine::JobPtr& job) {
-        const int now = ++running;
-        for (int p = peak; now > p && !peak.compare_exchange_weak(p, now);) {
+    std::atomic<int> running{0}, peak{0}, hangDone{0}, runningOfOne{0}, peakOfOne{0};
+    const auto raise = [](std::atomic<int>& top, int now) {
+        for (int p = top; now > p && !top.compare_exchange_weak(p, now);) {
         }
+    };
+    engine::JobQueue queue([&](const engine::JobPtr& job) {
+        const std::string computer = job->line ? job->line->computers : std::string();
+        const bool ofOne = !watched.empty() && computer == watched;
+        raise(peak, ++running);
+        if (ofOne) raise(peakOfOne, ++runningOfOne);
         const auto begun = Clock::now();
         engine.runJob(job);
         const auto ended = Clock::now();
         --running;
-        const std::string computer = job->line ? job->line->computers : std::string();
+        if (ofOne) --runningOfOne;
         if (route.hangs && computer == hangAddress && ++hangDone == perServer / 3) route.hangs->freeze();
         std::lock_guard lock(mutex);
         if (counted.count(computer)) {
@@ -152,6 +173,7 @@ Figures applyLines(const peers::PeersEnv& env, CListeOption& actions, const Rout
         for (const auto& target : targets)
             lines.push_back(peers::makeLine(++*serial, kAction, target, "203", std::to_string(100000 + *serial)));
     const std::uint64_t calls = platform::smb::workerRequestsSent();
+    const std::uint64_t workers = platform::smb::workersStarted();
     const auto roundTrips = [&route] {
         std::uint64_t trips = 0;
         for (auto* relay : route.relays) trips += relay->roundTrips();
@@ -179,6 +201,16 @@ Figures applyLines(const peers::PeersEnv& env, CListeOption& actions, const Rout
     f.medianMs = percentile(lineMs, 0.5);
     f.p99Ms = percentile(lineMs, 0.99);
     f.peak = peak;
+    f.peakOfOne = peakOfOne;
+    f.workers = platform::smb::workersStarted() - workers;
+    return f;
+}
+
+Figures applyLines(const peers::PeersEnv& env, CListeOption& actions, const Route& route, int perServer,
+                   int* serial) {
+    const double cpu = cpuSeconds();
+    Figures f = applyLinesOnce(env, actions, route, perServer, serial);
+    f.cpuSeconds = cpuSeconds() - cpu;
     return f;
 }
 
@@ -186,7 +218,9 @@ void print(const char* what, const Figures& f) {
     std::printf("%-44s %5zu lines (%zu ok) %7.2f s %7.1f lines/s  %.1f calls/line", what, f.lines, f.succeeded, f.seconds,
                 f.rate, f.callsPerLine);
     if (f.roundTripsPerLine > 0) std::printf("  %.1f round trips/line", f.roundTripsPerLine);
-    std::printf("  median %.0f ms p99 %.0f ms  peak jobs %d\n", f.medianMs, f.p99Ms, f.peak);
+    std::printf("  median %.0f ms p99 %.0f ms  peak jobs %d", f.medianMs, f.p99Ms, f.peak);
+    if (f.peakOfOne > 0) std::printf(" (of the silent or hanging server %d)", f.peakOfOne);
+    std::printf("  %llu workers started, %.1f s CPU\n", static_cast<unsigned long long>(f.workers), f.cpuSeconds);
     if (!f.firstFailure.empty()) std::printf("    first failure: %s\n", f.firstFailure.c_str());
     std::fflush(stdout);
 }
@@ -300,9 +334,11 @@ int main(int argc, char** argv) {
         hanging.hangs = relays[2].get();
         const Figures hangRun = applyLines(env, actions, hanging, perServer, &serial);
         relays[2]->thaw();
-        std::printf("%-44s %5zu lines (%zu ok) %7.2f s  (the third server hung after %d lines)\n",
+        std::printf("%-44s %5zu lines (%zu ok) %7.2f s  (the third server hung after %d lines; it held up to %d "
+                    "jobs)  %llu workers started, %.1f s CPU\n",
                     "20 ms, 3 servers, the third hangs:", hangRun.lines, hangRun.succeeded, hangRun.seconds,
-                    perServer / 3);
+                    perServer / 3, hangRun.peakOfOne, static_cast<unsigned long long>(hangRun.workers),
+                    hangRun.cpuSeconds);
         std::printf("    the 2 others' time changed by %+.1f %% (against %.2f s with all three answering)\n",
                     100.0 * (hangRun.seconds / twoBase - 1), twoBase);
         if (hangRun.succeeded != hangRun.lines) status = 2;

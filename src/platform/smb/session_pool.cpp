@@ -173,7 +173,10 @@ std::shared_ptr<ComputerSession> SessionPool::lease(std::string_view computer, i
     }
     std::size_t total = sessions_.size();
     for (const auto& [k, l] : further_) total += l.size();
-    if (list.size() + 1 < settings_.sessionsPerComputer && total < settings_.maxSessions) {
+    // A computer that never answered or went quiet gets no more sessions (nor workers) while
+    // its calls wait to find out.
+    if (list.size() + 1 < settings_.sessionsPerComputer && total < settings_.maxSessions &&
+        first->health()->answering()) {
         list.push_back(std::make_shared<ComputerSession>(first->host(), settings_, credentials_, first->health()));
         return list.back();
     }

@@ -42,7 +42,8 @@ public:
     // A session of `computer` for calls that all go to it (server handles live in one
     // session): the computer's session when nobody else holds it, else one of its further
     // sessions that is free, a new one while SmbSettings::sessionsPerComputer and maxSessions
-    // allow, else the least held. The sessions of a computer share its ComputerHealth.
+    // allow and the computer answers (ComputerHealth::answering), else the least held. The
+    // sessions of a computer share its ComputerHealth.
     std::shared_ptr<ComputerSession> lease(std::string_view computer, int* error);
 
     // Closes the sessions nobody holds that were idle longer than the idle time.

@@ -1,5 +1,7 @@
 #include "platform/smb/smb_session.h"
 
+#include <algorithm>
+
 #include "platform/interface_thread.h"
 #include "platform/smb/smb_errors.h"
 #include "platform/smb/smb_pipe.h"
@@ -16,10 +18,12 @@ std::int64_t nowTicks() { return std::chrono::steady_clock::now().time_since_epo
 int requestDeadlineMs(const SmbSettings& settings) { return settings.callTimeoutMs + settings.connectTimeoutMs; }
 
 std::atomic<std::uint64_t> allRequests{0};
+std::atomic<std::uint64_t> allWorkers{0};
 
 }  // namespace
 
 std::uint64_t workerRequestsSent() { return allRequests.load(); }
+std::uint64_t workersStarted() { return allWorkers.load(); }
 
 std::unique_ptr<WorkerProcess> startLoggedOnWorker(const SmbSettings& settings, const std::string& host,
                                                    const Logon& logon, int* error) {
@@ -41,21 +45,28 @@ std::unique_ptr<WorkerProcess> startLoggedOnWorker(const SmbSettings& settings, 
     worker::wipeBytes(request.data());
     if (rc == 0) rc = answer.win32;
     *error = rc;
-    return rc == 0 ? std::move(process) : nullptr;
+    if (rc != 0) return nullptr;
+    ++allWorkers;
+    return process;
 }
 
 ComputerHealth::ComputerHealth(const SmbSettings& settings)
     : silentMemoryMs_(settings.silentMemoryMs), stallMs_(settings.stallMs) {}
 
-void ComputerHealth::requestStarted() {
+void ComputerHealth::requestStarted(WorkerProcess* worker) {
     std::lock_guard lock(mutex_);
     if (inFlight_++ == 0) waitingSince_ = Clock::now();
+    if (worker) waiting_.push_back(worker);
 }
 
-void ComputerHealth::requestEnded(bool answered) {
+void ComputerHealth::requestEnded(WorkerProcess* worker, bool answered) {
     std::lock_guard lock(mutex_);
     --inFlight_;
-    if (answered) waitingSince_ = Clock::now();
+    if (auto it = std::find(waiting_.begin(), waiting_.end(), worker); it != waiting_.end()) waiting_.erase(it);
+    if (answered) {
+        waitingSince_ = Clock::now();
+        answeredOnce_ = true;
+    }
 }
 
 void ComputerHealth::rememberSilent(int code) {
@@ -65,12 +76,26 @@ void ComputerHealth::rememberSilent(int code) {
     silentUntil_ = Clock::now() + std::chrono::milliseconds(silentMemoryMs_);
 }
 
-int ComputerHealth::refusal() const {
+int ComputerHealth::refusal() {
     const auto now = Clock::now();
     std::lock_guard lock(mutex_);
     if (now < silentUntil_) return silentCode_;
-    if (stallMs_ > 0 && inFlight_ > 0 && now - waitingSince_ >= std::chrono::milliseconds(stallMs_)) return err::Timeout;
-    return 0;
+    if (stallMs_ <= 0 || inFlight_ == 0 || now - waitingSince_ < std::chrono::milliseconds(stallMs_)) return 0;
+    // Stalled: the waiting requests end now rather than at their time-outs (their workers are
+    // still registered here, so still unreaped), and the computer is taken as silent.
+    for (WorkerProcess* worker : waiting_) worker->abandon();
+    if (silentMemoryMs_ > 0) {
+        silentCode_ = err::Timeout;
+        silentUntil_ = now + std::chrono::milliseconds(silentMemoryMs_);
+    }
+    return err::Timeout;
+}
+
+bool ComputerHealth::answering() const {
+    const auto now = Clock::now();
+    const auto quiet = std::chrono::milliseconds(stallMs_ > 0 ? std::min(stallMs_, 1000) : 1000);
+    std::lock_guard lock(mutex_);
+    return answeredOnce_ && now >= silentUntil_ && (inFlight_ == 0 || now - waitingSince_ < quiet);
 }
 
 ComputerSession::ComputerSession(std::string host, const SmbSettings& settings,
@@ -170,9 +195,9 @@ int ComputerSession::ask(const worker::FrameWriter& request, WorkerAnswer* answe
     if (!worker_ || !worker_->alive()) return err::RpcCallFailed;
     ++requests_;
     ++allRequests;
-    health_->requestStarted();
+    health_->requestStarted(worker_.get());
     const int rc = worker_->call(request.data(), requestDeadlineMs(settings_), answer);
-    health_->requestEnded(rc == 0 && answer->win32 != err::Timeout);
+    health_->requestEnded(worker_.get(), rc == 0 && answer->win32 != err::Timeout);
     if (rc != 0) {
         // Hung (and ended) or dead: this computer answers at once for a while.
         worker_.reset();

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/smb/credentials.h"
 #include "platform/smb/pipe.h"
@@ -41,24 +42,34 @@ int probeSmbPort(const std::string& host, std::uint16_t port, int timeoutMs);
 std::unique_ptr<WorkerProcess> startLoggedOnWorker(const SmbSettings& settings, const std::string& host,
                                                    const Logon& logon, int* error);
 
-// Requests sent to workers by every session of this process so far (figures of benchmarks).
+// Requests sent to workers by every session of this process so far, and workers started and
+// logged on (figures of benchmarks).
 std::uint64_t workerRequestsSent();
+std::uint64_t workersStarted();
 
 // Whether a computer answers, as the requests of all its sessions see it. Thread-safe.
 class ComputerHealth {
 public:
     explicit ComputerHealth(const SmbSettings& settings);
 
-    // A request goes to the computer's worker / came back (`answered`: with the server's
-    // answer or error, not cut by a hung or dead worker).
-    void requestStarted();
-    void requestEnded(bool answered);
+    // A request goes to the computer's worker `worker` / came back (`answered`: with the
+    // server's answer or error, not cut by a hung or dead worker).
+    void requestStarted(WorkerProcess* worker);
+    void requestEnded(WorkerProcess* worker, bool answered);
     // The last worker hung (1460) or died (1726): the computer answers `code` at once for
     // SmbSettings::silentMemoryMs.
     void rememberSilent(int code);
     // What a new request of the computer answers at once: the remembered code, 1460 while the
-    // computer is stalled (SmbSettings::stallMs), else 0 (the request may go).
-    int refusal() const;
+    // computer is stalled (SmbSettings::stallMs), else 0 (the request may go). A stalled
+    // computer's waiting requests are ended then (their workers too: they answer 1460) and the
+    // computer answers 1460 at once for SmbSettings::silentMemoryMs, as after a hung worker,
+    // so that they hold none of the program's threads until their time-outs.
+    int refusal();
+    // Whether the computer is worth a further session: it has answered before, is not
+    // remembered as silent, and no request of it has waited unanswered for long (a second, or
+    // the stall time when shorter). A computer that never answered or went quiet keeps the
+    // sessions it has, so that it holds no more workers than those while it is found out.
+    bool answering() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -66,6 +77,8 @@ private:
     const int stallMs_;
     mutable std::mutex mutex_;
     int inFlight_ = 0;
+    std::vector<WorkerProcess*> waiting_;  // the workers of the requests in flight
+    bool answeredOnce_ = false;
     Clock::time_point waitingSince_{};  // the later of: the first request in flight, the last answer
     Clock::time_point silentUntil_{};
     int silentCode_ = 0;

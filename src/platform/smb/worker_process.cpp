@@ -92,24 +92,41 @@ WorkerProcess::~WorkerProcess() {
     }
 }
 
-void WorkerProcess::end() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
+void WorkerProcess::kill() {
     if (pid_ > 0) {
         ::kill(-pid_, SIGKILL);
         ::kill(pid_, SIGKILL);
     }
 }
 
+void WorkerProcess::end() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    kill();
+}
+
+void WorkerProcess::abandon() {
+    abandoned_ = true;
+    kill();
+}
+
 int WorkerProcess::call(const std::vector<std::uint8_t>& request, int deadlineMs, WorkerAnswer* answer) {
     if (fd_ < 0) return err::RpcCallFailed;
+    if (abandoned_) {
+        end();
+        return err::Timeout;
+    }
     if (worker::sendFrame(fd_, request) != 0) {
         end();
         return err::RpcCallFailed;
     }
     std::vector<std::uint8_t> body;
     const int rc = worker::receiveFrame(fd_, &body, deadlineMs);
+    if (abandoned_) {
+        end();
+        return err::Timeout;
+    }
     if (rc != 0) {
         end();
         return rc == ETIMEDOUT ? err::Timeout : err::RpcCallFailed;

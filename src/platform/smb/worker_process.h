@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,12 +50,19 @@ public:
     bool alive() const { return fd_ >= 0; }
     pid_t pid() const { return pid_; }
 
+    // From another thread, while call() waits: ends the process (and anything it started) so
+    // that the call returns 1460 at once, as if its deadline had passed. The process is reaped
+    // only when this object goes, so its number stays its own until then.
+    void abandon();
+
 private:
     WorkerProcess(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
     void end();
+    void kill();
 
-    pid_t pid_;
+    const pid_t pid_;
     int fd_;
+    std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace calimor::platform::smb

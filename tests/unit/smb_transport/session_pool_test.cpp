@@ -133,6 +133,10 @@ TEST(SessionPool, LeasesSpreadABusyComputerOverItsSessions) {
     auto first = pool.lease("127.0.0.1", &error);
     ASSERT_TRUE(first) << error;
     EXPECT_EQ(first, pool.session("127.0.0.1", &error));
+    // Until the computer has answered once, its calls share the one session.
+    EXPECT_EQ(pool.lease("127.0.0.1", &error), first);
+    first->health()->requestStarted(nullptr);
+    first->health()->requestEnded(nullptr, true);
     auto second = pool.lease("127.0.0.1", &error);
     auto third = pool.lease(R"(\127.0.0.1)", &error);
     ASSERT_TRUE(second && third);
@@ -157,6 +161,43 @@ TEST(SessionPool, LeasesSpreadABusyComputerOverItsSessions) {
     auto other = pool.lease("localhost", &error);
     ASSERT_TRUE(other);
     EXPECT_NE(other->health(), first->health());
+}
+
+// A computer that stops answering while its calls wait, or that is remembered as silent, gets no
+// further session (each would be a worker process waiting on it too); it gets them again once
+// it answers.
+TEST(SessionPool, AQuietComputerGetsNoFurtherSession) {
+    Listener listener;
+    ASSERT_TRUE(listener.ok());
+    auto settings = settingsFor(listener);
+    settings.sessionsPerComputer = 4;
+    settings.stallMs = 50;  // quiet after 50 ms without an answer
+    SessionPool pool(settings, noCredentials());
+    int error = -1;
+    auto first = pool.lease("127.0.0.1", &error);
+    ASSERT_TRUE(first) << error;
+    auto& health = *first->health();
+    health.requestStarted(nullptr);
+    health.requestEnded(nullptr, true);
+    auto second = pool.lease("127.0.0.1", &error);
+    ASSERT_NE(second, first);
+    // A request goes out and nothing comes back.
+    health.requestStarted(nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    auto third = pool.lease("127.0.0.1", &error);
+    EXPECT_TRUE(third == first || third == second);
+    EXPECT_EQ(pool.size(), 2u);
+    // It answers: a further session may be made again.
+    health.requestEnded(nullptr, true);
+    auto fourth = pool.lease("127.0.0.1", &error);
+    EXPECT_NE(fourth, first);
+    EXPECT_NE(fourth, second);
+    EXPECT_EQ(pool.size(), 3u);
+    // Remembered as silent (a worker hung): none again.
+    health.rememberSilent(err::Timeout);
+    auto fifth = pool.lease("127.0.0.1", &error);
+    EXPECT_TRUE(fifth == first || fifth == second || fifth == fourth);
+    EXPECT_EQ(pool.size(), 3u);
 }
 
 TEST(SessionPool, ThreadsAskingForANewComputerTogetherShareOneSession) {

@@ -142,13 +142,14 @@ TEST(SmbWorkers, AHungWorkerIsEndedAfterTheCallTimeOutAndItsComputerAnswersAtOnc
     }
 }
 
-// A computer that took a request and answers nothing holds none of its other calls: once it
-// has been quiet for the stall time they answer 1460 at once (on the same session or on
-// another of the computer's), while the waiting request still runs to its time-out.
-TEST(SmbWorkers, ACallWaitingOnAStalledComputerGivesUpBeforeTheHungRequestEnds) {
-    FakeWorker fake(std::string(kAnswerOk) + "\nexec sleep 60");
+// A computer that took a request and answers nothing holds none of its calls: once it has been
+// quiet for the stall time, a call waiting for it answers 1460 at once, the waiting request ends
+// with it (its worker is ended long before the call time-out), and the computer answers 1460 at
+// once on every one of its sessions afterwards, without a worker started.
+TEST(SmbWorkers, AStalledComputerEndsItsWaitingRequestAndIsThenRememberedSilent) {
+    FakeWorker fake(std::string(kAnswerOk) + "\nexec sleep 120");
     auto settings = fakeSettings(fake.path());
-    settings.callTimeoutMs = 4000;
+    settings.callTimeoutMs = 60000;  // the hung request would wait this long
     settings.stallMs = 200;
     auto health = std::make_shared<ComputerHealth>(settings);
     ComputerSession first("pc1", settings, answering(), health);
@@ -159,15 +160,22 @@ TEST(SmbWorkers, ACallWaitingOnAStalledComputerGivesUpBeforeTheHungRequestEnds) 
         hungResult = first.withPipe("winreg", [](Pipe&) { return 0; });
         hungEnded = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && fake.pid() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const pid_t hungWorker = fake.pid();
+    ASSERT_GT(hungWorker, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its request is on the way
+    // Waits for the session the hung request holds, until the computer counts as stalled.
     EXPECT_EQ(first.withPipe("winreg", [](Pipe&) { return 0; }), err::Timeout);
-    EXPECT_FALSE(hungEnded.load()) << "the waiting call sat out the hung request";
-    EXPECT_EQ(second.withPipe("winreg", [](Pipe&) { return 0; }), err::Timeout);
-    EXPECT_FALSE(hungEnded.load());
+    for (int i = 0; i < 500 && !hungEnded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(hungEnded.load()) << "the hung request was left to run to its time-out";
     hung.join();
     EXPECT_EQ(hungResult.load(), err::Timeout);
-    // The hung worker's end is remembered for all the computer's sessions.
+    EXPECT_TRUE(processGone(hungWorker)) << "the hung worker still runs";
+    // Remembered for all the computer's sessions: no worker is started for it.
     EXPECT_EQ(health->refusal(), err::Timeout);
+    EXPECT_FALSE(health->answering());
+    EXPECT_EQ(second.withPipe("winreg", [](Pipe&) { return 0; }), err::Timeout);
+    EXPECT_EQ(fake.pid(), hungWorker) << "a worker was started for a computer known to be silent";
 }
 
 TEST(SmbWorkers, AWorkerThatDiesOrTalksNonsenseFailsOnlyItsComputer) {
