@@ -4,11 +4,14 @@
 // 10,000) computers, applies one Enable/Disable action machine-wide to every one of them
 // through the window (one line each, the program's job queue, the engine's messages shown
 // live and every line logged), and prints:
-//   - the time startPending takes (it shows the first group of lines; the others follow a
-//     group per turn of the event loop), and the total time until the last line is shown
-//     and logged;
+//   - the time the lines take to make (before the window starts them, as the browser makes
+//     them), the time startPending takes (it shows the first group of lines; the others
+//     follow a group per turn of the event loop), and the total time until the last line is
+//     shown and logged;
 //   - the longest stall of the GUI thread: the longest gap between two turns of a 5 ms timer
-//     on that thread, less its interval;
+//     on that thread, less its interval; and beside it the most processor time the thread
+//     used between two turns (the rest of a stall is time it waited for a processor or a
+//     lock);
 //   - the peak memory of the process (VmHWM).
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 
 #include "actions/action_list.h"
 #include "peak_memory.h"
+#include "stall_meter.h"
 #include "engine/engine.h"
 #include "engine/job_queue.h"
 #include "platform/lab/demo_network.h"
@@ -32,34 +36,6 @@
 #include "workspace/workspace_grid.h"
 
 using namespace calimor;
-
-namespace {
-
-// The GUI thread's heartbeat: a 5 ms timer on that thread; the longest gap between two of its
-// turns, less the interval, is the longest stall.
-struct StallMeter {
-    static constexpr int kInterval = 5;
-    QElapsedTimer beat;
-    QTimer timer;
-    qint64 last = 0, longest = 0;
-
-    StallMeter() {
-        timer.setInterval(kInterval);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = beat.elapsed();
-            longest = std::max(longest, now - last - kInterval);
-            last = now;
-        });
-    }
-    void start() {
-        beat.start();
-        last = 0;
-        timer.start();
-    }
-    void stop() { timer.stop(); }
-};
-
-}  // namespace
 
 // The rows alone: `count` lines started on a queue whose jobs do nothing, shown as the window
 // shows them (a group per turn of the event loop); then the grid sorted by its computers
@@ -79,7 +55,7 @@ int rowsOnly(int count) {
     for (int i = 0; i < count; ++i)
         lines.append(501, 1501, 2501, "PC" + std::to_string(i), "203", "", "", "A:1", "13/12/2026 10:00:00", 1, 0);
 
-    StallMeter stalls;
+    bench::StallMeter stalls;
     QElapsedTimer timer;
     qint64 shown = 0;
     QTimer::singleShot(0, [&] {
@@ -97,8 +73,8 @@ int rowsOnly(int count) {
     });
     QCoreApplication::exec();
     stalls.stop();
-    std::printf("%d rows shown and started in %.3f s; longest stall of the GUI thread: %lld ms\n", count,
-                shown / 1000.0, static_cast<long long>(stalls.longest));
+    std::printf("%d rows shown and started in %.3f s\n", count, shown / 1000.0);
+    stalls.print();
     for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
         timer.restart();
         window->grid()->cells()->sort(CDialogAppliqOption::ColComputers, order);
@@ -154,15 +130,21 @@ int main(int argc, char** argv) {
     auto* window = new CDialogAppliqOption(context, lines, queue, logFile);
     window->show();
 
-    StallMeter stalls;
+    bench::StallMeter stalls;
+
+    // The lines are made first, as the browser makes them before it asks the window to start
+    // them: the window's own work is what the stall measures.
+    QElapsedTimer making;
+    making.start();
+    for (const std::string& computer : computers)
+        lines.append(501, 1501, 2501, computer, "203", "", "", "A:1", "13/12/2026 10:00:00", 1, 0).machineWide = 1;
+    std::printf("%zu lines made in %lld ms\n", computers.size(), static_cast<long long>(making.elapsed()));
 
     QElapsedTimer total;
     qint64 started = 0;
     QTimer::singleShot(0, [&] {
         stalls.start();
         total.start();
-        for (const std::string& computer : computers)
-            lines.append(501, 1501, 2501, computer, "203", "", "", "A:1", "13/12/2026 10:00:00", 1, 0).machineWide = 1;
         window->startPending();
         started = total.elapsed();
         QObject::connect(window, &CDialogAppliqOption::messagesShown, [&] {
@@ -182,7 +164,7 @@ int main(int argc, char** argv) {
     std::printf("first group of rows shown and its lines started in %.3f s\n", started / 1000.0);
     std::printf("total time: %.3f s (%.0f lines/s)\n", elapsed / 1000.0,
                 elapsed > 0 ? computers.size() * 1000.0 / elapsed : 0.0);
-    std::printf("longest stall of the GUI thread: %lld ms\n", static_cast<long long>(stalls.longest));
+    stalls.print();
     std::printf("peak memory (VmHWM):%s\n", bench::peakMemory().c_str());
     delete window;
     queue.shutdown();

@@ -1,6 +1,8 @@
 #include "actions/change_log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,15 +16,34 @@ namespace {
 constexpr int kLogFieldCount = 10;
 constexpr std::size_t kMaxSearchLine = 511;
 
-bool appendBytes(const std::string& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    ssize_t written;
+int lockFile(int fd) {
+    int rc;
     do {
-        written = ::write(fd, bytes.data(), bytes.size());
-    } while (written < 0 && errno == EINTR);
-    const bool ok = written == static_cast<ssize_t>(bytes.size());
-    return ::close(fd) == 0 && ok;
+        rc = ::flock(fd, LOCK_EX);
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+}
+
+bool appendBytes(const std::string& path, const std::string& bytes) {
+    // The file may be replaced or removed (a rewrite under LogFileLock) between the open and
+    // the lock: the bytes go to the file that bears the name once the lock is held.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        struct stat opened {}, named {};
+        if (lockFile(fd) < 0 || ::fstat(fd, &opened) < 0 || ::stat(path.c_str(), &named) < 0 ||
+            opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        ssize_t written;
+        do {
+            written = ::write(fd, bytes.data(), bytes.size());
+        } while (written < 0 && errno == EINTR);
+        const bool ok = written == static_cast<ssize_t>(bytes.size());
+        return ::close(fd) == 0 && ok;
+    }
+    return false;
 }
 
 }  // namespace
@@ -44,6 +65,22 @@ bool appendLogLines(const std::string& path, const std::vector<const ActionLine*
     for (const ActionLine* line : lines)
         if (line) bytes += formatLogLine(*line);
     return bytes.empty() || appendBytes(path, bytes);
+}
+
+bool appendLogText(const std::string& path, const std::string& text) {
+    return text.empty() || appendBytes(path, text);
+}
+
+LogFileLock::LogFileLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && lockFile(fd_) < 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+LogFileLock::~LogFileLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool writeLogFile(const std::string& path, const LineList& list) {

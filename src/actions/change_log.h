@@ -19,6 +19,22 @@ std::string formatLogLine(const ActionLine& line);
 bool appendLogLine(const std::string& path, const ActionLine& line);
 // Appends the lines in their order, in one write.
 bool appendLogLines(const std::string& path, const std::vector<const ActionLine*>& lines);
+// Appends lines already formatted by formatLogLine, in one write.
+bool appendLogText(const std::string& path, const std::string& text);
+
+// Holds a change log file against appends while it is read and then replaced or removed: an
+// append waits, then writes to the file that bears the name when it may (a new one when the
+// file was removed). Holds nothing when the file does not exist.
+class LogFileLock {
+public:
+    explicit LogFileLock(const std::string& path);
+    ~LogFileLock();
+    LogFileLock(const LogFileLock&) = delete;
+    LogFileLock& operator=(const LogFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // Replaces the file with every line of `list`, in list order.
 bool writeLogFile(const std::string& path, const LineList& list);

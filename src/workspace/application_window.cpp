@@ -6,6 +6,7 @@
 #include <functional>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -18,8 +19,10 @@
 #include "engine/qt_message_sink.h"
 #include "resources/main_strings.h"
 #include "workspace/action_texts.h"
+#include "actions/change_log_appender.h"
 #include "workspace/command_pictures.h"
 #include "workspace/grid_commands.h"
+#include "workspace/job_feeder.h"
 #include "workspace/messages.h"
 #include "workspace/pictures.h"
 #include "workspace/tool_window_support.h"
@@ -39,8 +42,14 @@ constexpr int kApply = 5017;
 constexpr int kRestore = 5023;
 constexpr int kDelete = 5020;
 constexpr int kClear = 5022;
-// Lines shown and started per turn of the event loop.
-constexpr std::size_t kLinesPerTurn = 400;
+// Lines are shown and started in groups of kLinesPerStep, as many groups per turn of the event
+// loop as fit in kTurnBudgetMs, and at most kMostLinesPerTurn lines.
+constexpr std::size_t kLinesPerStep = 40;
+constexpr std::size_t kMostLinesPerTurn = 400;
+constexpr qint64 kTurnBudgetMs = 4;
+// Rows updated by the engine's messages per turn: at least this many, then as many as fit in
+// kTurnBudgetMs.
+constexpr std::size_t kLeastUpdatesPerTurn = 50;
 
 const std::vector<int> kDefaultWidths = {0, 130, 120, 120, 90, 90, 120, 150, 150, 170, 90};
 
@@ -68,6 +77,14 @@ CDialogAppliqOption::CDialogAppliqOption(WorkspaceContext& context, LineList& li
       toolBar_(new QToolBar(this)),
       grid_(new WorkspaceGrid(gridmode::Application, this, this)) {
     setObjectName("CDialogAppliqOption");
+    // A job the queue refuses (it is shutting down) leaves its line unrun.
+    feeder_ = std::make_unique<JobFeeder>(queue_, [this](const engine::Job& job) {
+        QMetaObject::invokeMethod(this, [this, line = job.line] { if (line) notStarted(line); }, Qt::QueuedConnection);
+    });
+    if (!logFile_.empty())
+        log_ = std::make_unique<ChangeLogAppender>(logFile_, [this](int lines) {
+            QMetaObject::invokeMethod(this, [this, lines] { linesLogged(lines); }, Qt::QueuedConnection);
+        });
     setWindowTitle(text(kCaption));
     setWindowFlag(Qt::Window);
     setSizeGripEnabled(true);
@@ -100,7 +117,11 @@ CDialogAppliqOption::CDialogAppliqOption(WorkspaceContext& context, LineList& li
     enableCommands();
 }
 
-CDialogAppliqOption::~CDialogAppliqOption() { sink_->detach(); }
+CDialogAppliqOption::~CDialogAppliqOption() {
+    feeder_.reset();
+    sink_->detach();
+    log_.reset();  // every line given to the log is written before the window goes
+}
 
 void CDialogAppliqOption::buildToolBar() {
     toolBar_->setIconSize(QSize(16, 16));
@@ -131,9 +152,7 @@ void CDialogAppliqOption::enableCommands() {
 
 // --- starting lines ---------------------------------------------------------------------------
 
-void CDialogAppliqOption::fillRow(int row, ActionLine& line, const ActionRecord& action) {
-    DateTimeCell date;
-    date.value = QDateTime::currentDateTime();
+void CDialogAppliqOption::fillRow(int row, ActionLine& line, const ActionRecord& action, const DateTimeCell& date) {
     grid_->setDateTime(row, ColDate, date);
     grid_->setPicture(row, ColDate, picture::Date);
     grid_->setText(row, ColAction, actionTitle(context_, action), action.image);
@@ -165,7 +184,28 @@ void CDialogAppliqOption::startPending() {
 void CDialogAppliqOption::showNextLines() {
     showQueued_ = false;
     if (toShow_.empty()) return;
-    const std::size_t count = std::min<std::size_t>(toShow_.size(), kLinesPerTurn);
+    // Rows go in a small group at a time until the turn has used its share of a frame (or has
+    // shown kMostLinesPerTurn), so that the window keeps painting and answering whatever the
+    // machine's load; the rest waits for the next turn.
+    QElapsedTimer used;
+    used.start();
+    DateTimeCell now;  // the rows of one turn are added within a few milliseconds
+    now.value = QDateTime::currentDateTime();
+    std::size_t shown = 0;
+    while (!toShow_.empty() && shown < kMostLinesPerTurn &&
+           (shown == 0 || used.elapsed() < kTurnBudgetMs)) {
+        const std::size_t count = std::min({toShow_.size(), kLinesPerStep, kMostLinesPerTurn - shown});
+        showLines(count, now);
+        shown += count;
+    }
+    enableCommands();
+    if (!toShow_.empty() && !showQueued_) {
+        showQueued_ = true;
+        QMetaObject::invokeMethod(this, &CDialogAppliqOption::showNextLines, Qt::QueuedConnection);
+    }
+}
+
+void CDialogAppliqOption::showLines(std::size_t count, const DateTimeCell& date) {
     // The rows first, in one insertion, then the jobs: the queue starts its workers only once
     // the window has done its part.
     std::vector<int> numbers;
@@ -174,27 +214,24 @@ void CDialogAppliqOption::showNextLines() {
     GridModel* model = grid_->cells();
     model->beginBatch();
     const int first = grid_->appendRows(numbers);
-    for (std::size_t i = 0; i < count; ++i) fillRow(first + int(i), *toShow_[i].first, *toShow_[i].second);
+    for (std::size_t i = 0; i < count; ++i)
+        fillRow(first + int(i), *toShow_[i].first, *toShow_[i].second, date);
     model->endBatch();
-    enableCommands();
-    for (std::size_t i = 0; i < count; ++i) {
+    std::vector<engine::Job> jobs(count);
+    for (engine::Job& job : jobs) {
         const LineList::Line line = toShow_.front().first;
         toShow_.pop_front();
-        engine::Job job;
         job.type = engine::JobApplyLine;
         job.lineKey = line->number;
         job.line = line;
         job.window = sink_;
-        if (!queue_.enqueue(job)) {
-            // The queue is shutting down: the line is not run.
-            line->running = 0;
-            if (running_ > 0) --running_;
-        }
     }
-    if (!toShow_.empty() && !showQueued_) {
-        showQueued_ = true;
-        QMetaObject::invokeMethod(this, &CDialogAppliqOption::showNextLines, Qt::QueuedConnection);
-    }
+    feeder_->feed(std::move(jobs));
+}
+
+void CDialogAppliqOption::notStarted(const std::shared_ptr<ActionLine>& line) {
+    line->running = 0;
+    if (running_ > 0) --running_;
 }
 
 void CDialogAppliqOption::finishShowing(bool start) {
@@ -212,16 +249,20 @@ void CDialogAppliqOption::finishShowing(bool start) {
 int CDialogAppliqOption::stopWaitingLines() {
     // Lines not shown yet get their rows and wait in the queue like the others.
     finishShowing(true);
-    const std::vector<engine::JobPtr> dropped =
-        queue_.dropWaiting([sink = sink_.get()](const engine::Job& job) { return job.window.get() == sink; });
-    const QString notStarted = text(str::LineNotStarted);
-    for (const engine::JobPtr& job : dropped) {
-        if (running_ > 0) --running_;
-        if (!job->line) continue;
-        job->line->running = 0;
-        const int row = rowOfLine(job->lineKey, job->line.get());
+    std::vector<engine::Job> dropped = feeder_->takeBack();
+    for (const engine::JobPtr& job :
+         queue_.dropWaiting([sink = sink_.get()](const engine::Job& job) { return job.window.get() == sink; }))
+        dropped.push_back(*job);
+    const QString notStartedText = text(str::LineNotStarted);
+    for (const engine::Job& job : dropped) {
+        if (!job.line) {
+            if (running_ > 0) --running_;
+            continue;
+        }
+        notStarted(job.line);
+        const int row = rowOfLine(job.lineKey, job.line.get());
         if (row < 0) continue;
-        grid_->setProgress(row, ColProgress, progressCell(100, notStarted, true));
+        grid_->setProgress(row, ColProgress, progressCell(100, notStartedText, true));
     }
     return int(dropped.size());
 }
@@ -330,34 +371,55 @@ void CDialogAppliqOption::showUpdate(int row, const RowUpdate& update, const Act
 
 void CDialogAppliqOption::flush() {
     flushQueued_ = false;
-    std::vector<BatchItem> batch;
-    batch.swap(batch_);
-    batchIndex_.clear();
-    std::vector<std::shared_ptr<ActionLine>> ended;
-    ended.swap(ended_);
-
+    if (showing_.empty() && showingEnded_.empty()) {
+        // A new round: the batch gathered so far. Messages that arrive while it is shown go to
+        // the next one.
+        showing_.swap(batch_);
+        batchIndex_.clear();
+        showingEnded_.swap(ended_);
+    }
+    QElapsedTimer used;
+    used.start();
     GridModel* model = grid_->cells();
     model->beginBatch();
-    for (const BatchItem& item : batch) {
+    for (std::size_t shown = 0; showingNext_ < showing_.size() &&
+                                (shown < kLeastUpdatesPerTurn || used.elapsed() < kTurnBudgetMs);
+         ++shown) {
+        const BatchItem& item = showing_[showingNext_++];
         const int row = rowOfLine(item.number, item.line.get());
         if (row < 0) continue;  // deleted or cleared meanwhile
         const ActionRecord* action = context_.actions ? context_.actions->find(item.line->actionId) : nullptr;
         showUpdate(row, item.update, action);
     }
     model->endBatch();
-    // Every line that ended is logged, also when its row was deleted while it ran: the change
-    // was made on the computer all the same.
-    appendToLog(ended);
-    running_ = std::max(0, running_ - int(ended.size()));
-    messagesShown();
+    if (showingNext_ == showing_.size()) {
+        showing_.clear();
+        showingNext_ = 0;
+        std::vector<std::shared_ptr<ActionLine>> ended;
+        ended.swap(showingEnded_);
+        // Every line that ended is logged, also when its row was deleted while it ran: the
+        // change was made on the computer all the same. A line counts as running until it is
+        // in the log.
+        if (log_) appendToLog(ended);
+        else running_ = std::max(0, running_ - int(ended.size()));
+        messagesShown();
+    }
+    if ((!showing_.empty() || !batch_.empty()) && !flushQueued_) {
+        flushQueued_ = true;
+        QMetaObject::invokeMethod(this, &CDialogAppliqOption::flush, Qt::QueuedConnection);
+    }
 }
 
 void CDialogAppliqOption::appendToLog(const std::vector<std::shared_ptr<ActionLine>>& lines) {
-    if (logFile_.empty() || lines.empty()) return;
-    std::vector<const ActionLine*> ended;
-    ended.reserve(lines.size());
-    for (const auto& line : lines) ended.push_back(line.get());
-    appendLogLines(logFile_, ended);
+    if (lines.empty()) return;
+    std::string text;
+    for (const auto& line : lines) text += formatLogLine(*line);
+    log_->append(std::move(text), int(lines.size()));
+}
+
+void CDialogAppliqOption::linesLogged(int lines) {
+    running_ = std::max(0, running_ - lines);
+    messagesShown();
 }
 
 // --- commands ---------------------------------------------------------------------------------

@@ -21,8 +21,11 @@ class JobQueue;
 class QtMessageSink;
 }  // namespace engine
 
+class ChangeLogAppender;
+class JobFeeder;
 class WorkspaceGrid;
 struct ActionRecord;
+struct DateTimeCell;
 struct WorkspaceContext;
 struct WorkspaceLayout;
 
@@ -33,7 +36,8 @@ struct WorkspaceLayout;
 //
 // The engine's messages arrive as queued events. They are gathered and shown once per turn
 // of the event loop, so thousands of lines in flight cost one repaint per turn, not one per
-// message.
+// message. The lines that end are written to the log on a thread of their own, in the order
+// they ended.
 class CDialogAppliqOption : public QDialog, public GridOwner {
     Q_OBJECT
 public:
@@ -52,8 +56,8 @@ public:
     const std::string& logFile() const { return logFile_; }
 
     // Adds a row for every pending line whose action is known and starts it. Many lines are
-    // shown and started a few hundred at a time, one group per turn of the event loop, so
-    // that the window keeps painting; the first group before this returns.
+    // shown and started a few milliseconds' worth per turn of the event loop, so that the
+    // window keeps painting; the first group before this returns.
     void startPending();
     void reapplySelected();
     void restoreSelected();
@@ -62,8 +66,8 @@ public:
 
     void contributeLayout(WorkspaceLayout& layout) const;
 
-    // Lines started and not ended yet (still to be shown, waiting in the queue or being
-    // applied).
+    // Lines started and not done yet (still to be shown, waiting in the queue, being applied,
+    // or ended and not yet written to the log).
     int runningCount() const { return running_; }
     // The program is closing: the lines still waiting in the queue are taken out unrun (they
     // reached no computer, so they are not logged) and shown as not started. Gives their
@@ -77,7 +81,8 @@ public:
     void engineMessage(int message, int lineNumber) override;
 
 signals:
-    // A batch of engine messages has been shown (tests and benchmarks follow the window by it).
+    // A batch of engine messages has been shown, or lines that ended have been written to the
+    // log (tests and benchmarks follow the window by it).
     void messagesShown();
 
 protected:
@@ -101,9 +106,11 @@ private:
 
     void buildToolBar();
     void enableCommands();
-    void fillRow(int row, ActionLine& line, const ActionRecord& action);
-    // Shows and starts the next group of lines still to be shown.
+    void fillRow(int row, ActionLine& line, const ActionRecord& action, const DateTimeCell& date);
+    // Shows and starts the next lines still to be shown, as many as fit in a turn.
     void showNextLines();
+    // Shows and starts the first `count` lines still to be shown.
+    void showLines(std::size_t count, const DateTimeCell& date);
     // Lines still to be shown take no more turns: all now (`start`), or none (they are
     // forgotten, unrun).
     void finishShowing(bool start);
@@ -112,7 +119,11 @@ private:
     void flush();
     void showUpdate(int row, const RowUpdate& update, const ActionRecord* action);
     int rowOfLine(int number, const ActionLine* line) const;
+    // Gives the lines to the log's writer; each stays counted as running until it is written.
     void appendToLog(const std::vector<std::shared_ptr<ActionLine>>& lines);
+    void linesLogged(int lines);
+    // The line's job will not run.
+    void notStarted(const std::shared_ptr<ActionLine>& line);
     void forgetRow(int number);
 
     WorkspaceContext& context_;
@@ -120,6 +131,8 @@ private:
     engine::JobQueue& queue_;
     std::string logFile_;
     std::shared_ptr<engine::QtMessageSink> sink_;
+    std::unique_ptr<JobFeeder> feeder_;  // hands the lines' jobs to the queue
+    std::unique_ptr<ChangeLogAppender> log_;  // none without a log file
     QToolBar* toolBar_;
     WorkspaceGrid* grid_;
 
@@ -133,6 +146,11 @@ private:
     std::unordered_map<const ActionLine*, std::size_t> batchIndex_;
     std::vector<BatchItem> batch_;
     std::vector<std::shared_ptr<ActionLine>> ended_;  // to log, in the order they ended
+    // The batch being shown, a few milliseconds' worth per turn, from showingNext_ on; its
+    // ended lines go to the log once all of it is shown.
+    std::vector<BatchItem> showing_;
+    std::size_t showingNext_ = 0;
+    std::vector<std::shared_ptr<ActionLine>> showingEnded_;
     bool flushQueued_ = false;
     int running_ = 0;
     // Lines taken by startPending whose rows are not made yet, in order, with their actions.

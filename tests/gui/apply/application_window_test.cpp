@@ -253,6 +253,35 @@ TEST_F(ApplicationWindowTest, ManyLinesShownInGroupsInOrderNoneLost) {
     EXPECT_EQ(logLines().size(), std::size_t(kLines + shown));
 }
 
+// The program ends the moment the last rows show their results: the lines that ended are
+// logged all the same, each once, none lost on its way to the file.
+TEST_F(ApplicationWindowTest, EndingRightAfterTheLinesEndedLogsEveryLine) {
+    constexpr int kLines = 300;
+    for (int i = 0; i < kLines; ++i) addLine(kToggle, i % 3 ? "PC1" : "OFFPC", "203", i % 2 ? "A:1" : "A:0");
+    tools->showAndStartPending();
+    CDialogAppliqOption* shown = window();
+    ASSERT_TRUE(harness::waitFor(
+        [shown] {
+            if (shown->grid()->rowCount() < kLines) return false;
+            for (int row = 0; row < kLines; ++row)
+                if (shown->grid()->text(row, Col::ColResult).isEmpty()) return false;
+            return true;
+        },
+        240000));
+    frame.reset();
+    const std::vector<std::string> log = logLines();
+    ASSERT_EQ(log.size(), std::size_t(kLines));
+    int succeeded = 0, failed = 0;
+    for (const std::string& line : log) {
+        const std::vector<std::string_view> fields = splitFields(line, 10);
+        ASSERT_EQ(fields.size(), 10u) << line;
+        if (fields[4] == "PC1" && fields[9] == "1") ++succeeded;
+        if (fields[4] == "OFFPC" && fields[9] == "0") ++failed;
+    }
+    EXPECT_EQ(succeeded, kLines - kLines / 3);
+    EXPECT_EQ(failed, kLines / 3);
+}
+
 // Closing the program while lines run: the user is told how many run and chooses to wait or to
 // stop; either way every line that reached a computer is in the log before the frame closes.
 class ClosingWhileLinesRun : public ApplicationWindowTest {
@@ -353,7 +382,8 @@ TEST_F(ApplicationWindowTest, UnknownActionsWaitAndLinesStartOnce) {
     line->result = "A:1";
     grid()->deliverEngineMessage(1128, 1);
     ASSERT_TRUE(harness::waitFor([this] { return grid()->text(0, Col::ColResult) == "Enable"; }));
-    EXPECT_EQ(logLines().size(), 2u);  // an end handed over is logged like any end
+    // An end handed over is logged like any end (the log is written on its own thread).
+    EXPECT_TRUE(harness::waitFor([this] { return logLines().size() == 2u; })) << logLines().size();
 }
 
 // Column widths and the rectangle come from View_pos.ini; the window gives them back at close.

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "actions/change_log.h"
+#include "actions/change_log_appender.h"
 #include "temp_folder.h"
 
 namespace calimor {
@@ -95,6 +99,75 @@ TEST(ChangeLog, ConcurrentAppendsNeverMix) {
         ASSERT_LT(t, 8);
         EXPECT_EQ(line->users, std::string(300, 'a' + t));
     }
+}
+
+// The log written on its own thread: every text given is in the file, in the order given, once
+// the writer is gone, even when it goes right after the last text; the lines counted back add
+// up; a file that cannot be opened loses its lines without holding anything up.
+TEST(ChangeLogAppender, EverythingGivenIsWrittenInOrderBeforeItGoes) {
+    TempFolder dir;
+    const std::string path = dir.file("day.csv");
+    std::atomic<int> counted{0};
+    std::string expected;
+    {
+        ChangeLogAppender appender(path, [&](int lines) { counted += lines; });
+        for (int i = 0; i < 2000; ++i) {
+            LineList own;
+            ActionLine& line = logged(own, i, "USER" + std::to_string(i), i % 2);
+            const std::string text = formatLogLine(line) + (i % 3 == 0 ? formatLogLine(line) : "");
+            expected += text;
+            appender.append(text, i % 3 == 0 ? 2 : 1);
+            if (i == 1000) {
+                appender.waitUntilWritten();
+                EXPECT_EQ(readBytes(path), expected);
+            }
+        }
+    }
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(counted.load(), 2000 + 667);
+
+    counted = 0;
+    {
+        ChangeLogAppender lost(dir.file("no such folder/day.csv"), [&](int lines) { counted += lines; });
+        lost.append("x;1\r\n", 1);
+        lost.waitUntilWritten();
+        EXPECT_EQ(counted.load(), 1);
+    }
+}
+
+// A line appended while the log is held for a rewrite waits, and goes to the new file; one
+// appended while the file is held for removal creates the file anew.
+TEST(ChangeLog, AppendsWaitForARewriteAndGoToTheNewFile) {
+    TempFolder dir;
+    const std::string path = dir.file("day.csv");
+    LineList list;
+    ActionLine& first = logged(list, 101, "203", 1);
+    ActionLine& second = logged(list, 102, "203", 1);
+    ASSERT_TRUE(appendLogLine(path, first));
+    {
+        std::thread late;
+        {
+            LogFileLock hold(path);
+            late = std::thread([&] { appendLogLine(path, second); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the append now waits, most likely
+            LineList kept;
+            readLogFile(path, kept);
+            ASSERT_TRUE(writeLogFile(path, kept));
+        }
+        late.join();
+    }
+    EXPECT_EQ(readBytes(path), formatLogLine(first) + formatLogLine(second));
+    {
+        std::thread late;
+        {
+            LogFileLock hold(path);
+            late = std::thread([&] { appendLogLine(path, first); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::filesystem::remove(path);
+        }
+        late.join();
+    }
+    EXPECT_EQ(readBytes(path), formatLogLine(first));
 }
 
 TEST(SearchHistory, ReadingRules) {

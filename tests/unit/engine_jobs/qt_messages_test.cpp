@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <map>
 
 #include "engine/job_queue.h"
@@ -124,6 +125,31 @@ TEST_F(QtMessagesTest, CheckJobEventsCarryTheJobAndTheirEntry) {
     EXPECT_EQ(window.seen[1].message.entryIndex, 1);
     EXPECT_EQ(window.seen[2].type, 1135);
     EXPECT_EQ(window.seen[2].message.job->entryCount(), 2);
+}
+
+// Messages gathered by two sinks of one receiver each reach it, whichever sink posted first.
+TEST_F(QtMessagesTest, TwoSinksOfOneReceiverEachDeliverTheirOwn) {
+    Receiver window;
+    auto first = QtMessageSink::create(&window);
+    auto second = QtMessageSink::create(&window);
+    auto message = [](int key) {
+        EngineMessage m;
+        m.number = msg::AllActionsListed;
+        m.lineKey = key;
+        return m;
+    };
+    first->post(message(1));
+    second->post(message(2));
+    first->post(message(3));
+    QCoreApplication::sendPostedEvents(&window);
+    std::vector<int> keys;
+    for (const auto& s : window.seen) keys.push_back(s.message.lineKey);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<int>{1, 2, 3}));
+    second->post(message(4));
+    QCoreApplication::sendPostedEvents(&window);
+    ASSERT_EQ(window.seen.size(), 4u);
+    EXPECT_EQ(window.seen.back().message.lineKey, 4);
 }
 
 TEST_F(QtMessagesTest, ADetachedSinkPostsNothing) {
