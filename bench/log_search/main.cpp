@@ -4,8 +4,10 @@
 // computers as lines, a user on every other line, one line in ten failed), opens the log
 // window offscreen on it and, as the user does, clicks View all, then searches for texts that
 // match few lines, one line in ten, and every line (with Match case and Whole word among them).
-// Prints for each the time from the click to the rows shown (the window's thread is busy for
-// all of it) and the rows shown; then the peak memory of the process (VmHWM).
+// Prints for each the time from the click to the last row shown, the rows shown and the
+// longest stall of the window's thread meanwhile (a large archive is read on a thread of its
+// own and its rows come a few milliseconds' worth per turn); then the peak memory of the
+// process (VmHWM).
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 
 #include "actions/action_list.h"
 #include "peak_memory.h"
+#include "stall_meter.h"
 #include "workspace/log_window.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_grid.h"
@@ -44,12 +47,18 @@ void writeArchive(const std::string& path, int count) {
     }
 }
 
-double clickAndTime(QPushButton* button) {
+// Clicks the button and lets the window work until its rows are all shown; gives the time
+// from the click to the last row, with the window thread's longest stall meanwhile.
+double clickAndTime(CDialogHistoOption* window, QPushButton* button, bench::StallMeter& stalls) {
     QElapsedTimer timer;
+    stalls.start();
     timer.start();
     button->click();
+    while (window->isShowing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    stalls.stop();
+    return seconds;
 }
 
 }  // namespace
@@ -92,8 +101,10 @@ int main(int argc, char** argv) {
     }
 
     std::printf("archive of %d lines\n", count);
-    const double all = clickAndTime(viewAll);
-    std::printf("View all: %d rows in %.3f s\n", window->grid()->rowCount(), all);
+    bench::StallMeter stalls;
+    const double all = clickAndTime(window, viewAll, stalls);
+    std::printf("View all: %d rows in %.3f s; ", window->grid()->rowCount(), all);
+    stalls.print();
 
     struct Case {
         const char* text;
@@ -112,9 +123,10 @@ int main(int argc, char** argv) {
         QTest::keyClicks(typed, QString::fromLatin1(c.text));
         matchCase->setChecked(c.matchCase);
         wholeWord->setChecked(c.wholeWord);
-        const double seconds = clickAndTime(search);
-        std::printf("Search \"%s\"%s%s: %d rows in %.3f s\n", c.text, c.matchCase ? " (Match case)" : "",
+        const double seconds = clickAndTime(window, search, stalls);
+        std::printf("Search \"%s\"%s%s: %d rows in %.3f s; ", c.text, c.matchCase ? " (Match case)" : "",
                     c.wholeWord ? " (Whole word)" : "", window->grid()->rowCount(), seconds);
+        stalls.print();
     }
     std::printf("peak memory (VmHWM):%s\n", bench::peakMemory().c_str());
     delete window;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -56,6 +57,13 @@ constexpr int kRefresh = 5048;
 constexpr int kDeleteLines = 5030;
 constexpr int kDeleteArchive = 5029;
 constexpr std::size_t kMaxExpression = 259;
+// An archive file up to this size is read at once; a larger one on a thread of its own.
+constexpr std::uintmax_t kReadAtOnceBytes = 64 * 1024;
+// Rows are added for at least kLeastLinesPerTurn lines of the log list per turn of the event
+// loop, then for as many as fit in kTurnBudgetMs, kLinesPerStep lines at a time.
+constexpr int kLeastLinesPerTurn = 256;
+constexpr int kLinesPerStep = 64;
+constexpr qint64 kTurnBudgetMs = 6;
 
 const std::vector<int> kDefaultWidths = {0, 120, 120, 90, 90, 120, 150, 150, 90, 120};
 
@@ -107,7 +115,10 @@ CDialogHistoOption::CDialogHistoOption(WorkspaceContext& context, std::string to
     enableCommands();
 }
 
-CDialogHistoOption::~CDialogHistoOption() = default;
+CDialogHistoOption::~CDialogHistoOption() {
+    for (auto& [generation, reading] : readings_)
+        if (reading->thread.joinable()) reading->thread.join();
+}
 
 void CDialogHistoOption::buildControls() {
     toolBar_->setObjectName("toolBar6035");
@@ -306,19 +317,58 @@ CDialogHistoOption::FileStamp CDialogHistoOption::stampOf(const std::string& fil
     return stamp;
 }
 
-void CDialogHistoOption::loadShownArchive() {
+bool CDialogHistoOption::loadShownArchive() {
     const std::string shown = archives_->currentText().toStdString();
-    if (loadedArchive_ == shown && shown != todayText_) return;
     const std::string file = archiveFile(shown);
     // Today's archive grows while lines end: it is read again unless its file is as it was
     // when it was read.
     const FileStamp stamp = file.empty() ? FileStamp{} : stampOf(file);
-    if (loadedArchive_ == shown && stamp.known && stamp == loadedStamp_) return;
+    if (loadedArchive_ == shown && (shown != todayText_ || (stamp.known && stamp == loadedStamp_)))
+        return !reading_;  // loaded, or being read
     log_.clear();
     loadedArchive_ = shown;
     loadedStamp_ = stamp;
-    if (!file.empty()) readLogFile(file, log_);
+    loadedLines_ = 0;
+    ++readGeneration_;  // a read in progress is for another archive: its lines are not kept
+    reading_ = false;
+    if (file.empty() || !stamp.known) return true;
+    if (stamp.size <= kReadAtOnceBytes) {
+        readLogFile(file, log_);
+        loadedLines_ = log_.size();
+        return true;
+    }
+    // The window's thread lends the reading nothing but the file name: the lines come back
+    // whole.
+    const int generation = readGeneration_;
+    auto reading = std::make_unique<Reading>();
+    Reading* target = reading.get();
+    reading->thread = std::thread([this, generation, file, target] {
+        readLogFile(file, target->lines);
+        QMetaObject::invokeMethod(this, [this, generation] { archiveRead(generation); }, Qt::QueuedConnection);
+    });
+    readings_[generation] = std::move(reading);
+    reading_ = true;
+    return false;
+}
+
+void CDialogHistoOption::archiveRead(int generation) {
+    auto it = readings_.find(generation);
+    if (it == readings_.end()) return;  // taken already
+    const std::unique_ptr<Reading> reading = std::move(it->second);
+    readings_.erase(it);
+    if (reading->thread.joinable()) reading->thread.join();
+    if (generation != readGeneration_ || !reading_) return;  // another archive was asked for since
+    reading_ = false;
+    log_ = std::move(reading->lines);
     loadedLines_ = log_.size();
+    if (!showWhenRead_) return;
+    showWhenRead_ = false;
+    startFilling();
+}
+
+void CDialogHistoOption::settle() {
+    if (reading_) archiveRead(readGeneration_);  // waits for the reading thread
+    while (filling_) fillSome();
 }
 
 // --- showing ----------------------------------------------------------------------------------
@@ -409,56 +459,101 @@ bool CDialogHistoOption::matches(const ActionLine& line, const QString& expressi
     return false;
 }
 
-void CDialogHistoOption::fill(const QString* expression) {
-    // The lines shown are chosen first, then go in as one insertion: a row inserted at a time
-    // makes the view lay out its rows again at each one.
-    constexpr int kProgressStep = 1024;
+void CDialogHistoOption::startShowing(std::optional<QString> expression) {
+    stopShowing();
+    busy_ = std::make_unique<WaitCursor>();
+    grid_->clearRows();
+    readExpression_ = std::move(expression);
+    if (loadShownArchive()) {
+        startFilling();
+        return;
+    }
+    // The rows come when the archive has been read; the bar moves once they do.
+    showWhenRead_ = true;
+    progress_->setRange(0, 0);
+    progress_->show();
+}
+
+void CDialogHistoOption::startFilling() {
+    filling_.emplace();
+    filling_->expression = readExpression_;
+    filling_->next = log_.begin();
+    filling_->memo = std::make_unique<SearchMemo>();
     progress_->setRange(0, log_.size());
     progress_->setValue(0);
     progress_->show();
+    fillSome();
+}
+
+void CDialogHistoOption::fillSome() {
+    if (!filling_) return;
+    // A step's lines are chosen first, then go in as one insertion (a row inserted at a time
+    // makes the view lay out its rows again at each one); steps follow each other until the
+    // turn has used its time.
+    QElapsedTimer used;
+    used.start();
+    Filling& f = *filling_;
     std::vector<const ActionLine*> shown;
-    SearchMemo memo;
-    int done = 0;
-    for (const LineList::Line& line : log_) {
-        if (expression ? matches(*line, *expression, memo) : context_.actions->find(line->actionId) != nullptr)
-            shown.push_back(line.get());
-        if (++done % kProgressStep == 0) progress_->setValue(done);
+    for (int looked = 0; f.next != log_.end() && (looked < kLeastLinesPerTurn || used.elapsed() < kTurnBudgetMs);) {
+        shown.clear();
+        for (int step = 0; step < kLinesPerStep && f.next != log_.end(); ++step, ++looked, ++f.done) {
+            const ActionLine& line = **f.next;
+            ++f.next;
+            if (f.expression ? matches(line, *f.expression, *f.memo)
+                             : context_.actions->find(line.actionId) != nullptr)
+                shown.push_back(&line);
+        }
+        if (shown.empty()) continue;
+        grid_->cells()->beginBatch();
+        std::vector<int> numbers;
+        numbers.reserve(shown.size());
+        for (const ActionLine* line : shown) numbers.push_back(line->number);
+        const int first = grid_->appendRows(numbers);
+        for (std::size_t i = 0; i < shown.size(); ++i) showRow(first + int(i), *shown[i]);
+        grid_->cells()->endBatch();
     }
-    grid_->setUpdatesEnabled(false);
-    grid_->cells()->beginBatch();
-    std::vector<int> numbers;
-    numbers.reserve(shown.size());
-    for (const ActionLine* line : shown) numbers.push_back(line->number);
-    const int first = grid_->appendRows(numbers);
-    for (std::size_t i = 0; i < shown.size(); ++i) showRow(first + int(i), *shown[i]);
-    grid_->cells()->endBatch();
+    progress_->setValue(f.done);
+    if (f.next == log_.end()) {
+        finishFilling();
+        return;
+    }
+    if (fillQueued_) return;
+    fillQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fillQueued_ = false;
+            fillSome();
+        },
+        Qt::QueuedConnection);
+}
+
+void CDialogHistoOption::finishFilling() {
+    filling_.reset();
     readDates_.clear();
-    progress_->setValue(done);
     progress_->hide();
-    grid_->setUpdatesEnabled(true);
-    grid_->viewport()->update();
+    busy_.reset();
     enableCommands();
 }
 
-void CDialogHistoOption::showAll() {
-    WaitCursor wait;
-    grid_->clearRows();
-    loadShownArchive();
-    fill(nullptr);
+void CDialogHistoOption::stopShowing() {
+    showWhenRead_ = false;
+    if (filling_) finishFilling();
+    progress_->hide();
+    busy_.reset();
 }
+
+void CDialogHistoOption::showAll() { startShowing(std::nullopt); }
 
 void CDialogHistoOption::searchLog() {
     const QString typed = search_->currentText().left(int(kMaxExpression));
     if (typed.isEmpty()) return;
-    WaitCursor wait;
-    grid_->clearRows();
-    loadShownArchive();
-    const QString expression = QString::fromStdString(trimBlanks(typed.toStdString()));
-    fill(&expression);
+    startShowing(QString::fromStdString(trimBlanks(typed.toStdString())));
     saveHistory(typed);
 }
 
 void CDialogHistoOption::emptyGrid() {
+    stopShowing();
     grid_->clearRows();
     enableCommands();
 }
@@ -506,6 +601,7 @@ void CDialogHistoOption::removeSelectedArchiveEntry() {
 }
 
 void CDialogHistoOption::deleteLogLines() {
+    settle();
     if (grid_->hasSelectedRow()) {
         if (!Messages::confirm(this, text(kDeleteLinesQuestion))) return;
         QList<int> rows = grid_->selectedRows();
@@ -520,6 +616,9 @@ void CDialogHistoOption::deleteLogLines() {
         enableCommands();
         return;
     }
+    // No line that ends meanwhile is appended to the file being replaced (it waits, and goes
+    // to the new file).
+    const LogFileLock hold(file);
     // Lines that ended since today's archive was read are in the file only: they are kept.
     if (loadedArchive_ == todayText_) {
         LineList current;
@@ -544,12 +643,16 @@ void CDialogHistoOption::deleteLogLines() {
 }
 
 void CDialogHistoOption::deleteArchive() {
+    settle();
     if (!log_.empty()) {
         if (!Messages::confirm(this, text(kDeleteLogQuestion))) return;
         log_.clear();
     }
     const std::string file = archiveFile(loadedArchive_);
-    if (!file.empty()) QFile::remove(QString::fromStdString(file));
+    if (!file.empty()) {
+        const LogFileLock hold(file);
+        QFile::remove(QString::fromStdString(file));
+    }
     loadedStamp_ = {};
     removeSelectedArchiveEntry();
     enableArchiveControls();

@@ -4,7 +4,11 @@
 #include <QDialog>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "actions/action_line.h"
@@ -19,6 +23,7 @@ class QToolBar;
 namespace calimor {
 
 class ApplicationTarget;
+class WaitCursor;
 class WorkspaceGrid;
 struct WorkspaceContext;
 struct WorkspaceLayout;
@@ -26,6 +31,10 @@ struct WorkspaceLayout;
 // The log window: the change log files of every day (archives), one of them loaded into the
 // window's own list and shown whole or filtered by a search; from the shown lines the user
 // applies a wanted value again, restores an old value, deletes lines or the whole archive.
+//
+// A large archive is read on a thread of its own, and its rows are added a few milliseconds'
+// worth per turn of the event loop (the progress bar showing), so the window keeps painting
+// and answering while 100,000 lines come in; a small one is read and shown at once.
 class CDialogHistoOption : public QDialog, public GridOwner {
     Q_OBJECT
 public:
@@ -49,6 +58,8 @@ public:
 
     void showAll();
     void searchLog();
+    // An archive is being read or its rows added.
+    bool isShowing() const { return reading_ || filling_.has_value(); }
     void refreshArchives();
     void reapplySelected();
     void restoreSelected();
@@ -75,9 +86,24 @@ private:
     void saveHistory(const QString& expression);
     // The file of an archive; empty for a name that is not a plain file name.
     std::string archiveFile(const std::string& name) const;
-    void loadShownArchive();
-    // Fills the grid with every line, or with the lines that match `expression`.
-    void fill(const QString* expression);
+    // Empties the grid and shows every line of the shown archive, or those that match
+    // `expression`, once the archive is loaded.
+    void startShowing(std::optional<QString> expression);
+    // Loads the shown archive; false while it is read on its own thread (the rows come when it
+    // has been read).
+    bool loadShownArchive();
+    void archiveRead(int generation);
+    // Rows come from the start of the log list.
+    void startFilling();
+    // Adds the rows of the next lines, as many as fit in a turn.
+    void fillSome();
+    void finishFilling();
+    // No more rows come for the current View all or Search (a read in progress goes on, and
+    // its lines are kept, not shown).
+    void stopShowing();
+    // Whatever is being read or shown is finished now (for the operations that change the log
+    // list or its file).
+    void settle();
     // What one search learns once: the expression as compared, and whether each title and
     // description text matches.
     struct SearchMemo {
@@ -103,6 +129,28 @@ private:
         bool operator==(const FileStamp& other) const = default;
     };
     static FileStamp stampOf(const std::string& file);
+
+    // An archive being read on its own thread, by generation; the newest is the one awaited.
+    struct Reading {
+        std::thread thread;
+        LineList lines;
+    };
+    std::map<int, std::unique_ptr<Reading>> readings_;
+    int readGeneration_ = 0;
+    bool reading_ = false;
+    // The View all or Search whose rows are being added.
+    struct Filling {
+        std::optional<QString> expression;
+        LineList::const_iterator next;
+        int done = 0;
+        std::unique_ptr<SearchMemo> memo;
+    };
+    // What is shown once the read in progress ends.
+    bool showWhenRead_ = false;
+    std::optional<QString> readExpression_;
+    std::optional<Filling> filling_;
+    bool fillQueued_ = false;
+    std::unique_ptr<WaitCursor> busy_;
 
     std::string loadedArchive_;
     FileStamp loadedStamp_;

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <chrono>
 #include <filesystem>
@@ -342,6 +343,81 @@ TEST_F(LogWindowTest, ApplyAgainAndRestoreFromTheLog) {
     EXPECT_EQ(lines.find(3)->computers, "OFFPC");
     ASSERT_TRUE(waitForLines());
     EXPECT_EQ(labValue("PC1", kMachineKey, "Toggle"), "1");
+}
+
+// A large archive is read and shown while the window goes on turning: a timer on its thread
+// fires between the first row and the last, with the progress bar showing. In the end every
+// line has its row, in order. A Search clicked while rows still come shows the matches only,
+// and deleting while an archive is read deletes from the whole of it.
+TEST_F(LogWindowTest, LargeArchiveComesInWhileTheWindowTurns) {
+    constexpr int kLines = 20000;
+    std::string content;
+    for (int i = 0; i < kLines; ++i)
+        content += line(i % 4 ? kToggle : kList, "WS" + std::to_string(i), i % 2 ? "203" : "USER" + std::to_string(i),
+                        "A", "B", "Successful", 1);
+    writeArchive("01-12-2026", content, 24);
+    CDialogHistoOption* w = log();
+    auto* bar = w->findChild<QWidget*>("progress6036");
+    ASSERT_TRUE(bar);
+    int ticksWhileRowsCame = 0;
+    bool barShownWhileRowsCame = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const int rows = w->grid()->rowCount();
+        if (rows > 0 && rows < kLines && w->isShowing()) {
+            ++ticksWhileRowsCame;
+            barShownWhileRowsCame = barShownWhileRowsCame && bar->isVisible();
+        }
+    });
+    timer.start(0);
+
+    ASSERT_TRUE(harness::clickButton(w, "viewAll6023"));
+    EXPECT_TRUE(w->isShowing());
+    ASSERT_TRUE(harness::waitFor([w] { return !w->isShowing(); }, 120000));
+    EXPECT_GT(ticksWhileRowsCame, 0) << "the window did not turn while its rows came";
+    EXPECT_TRUE(barShownWhileRowsCame);
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_EQ(w->grid()->rowCount(), kLines);
+    for (int row : {0, 1, 4711, kLines - 1}) {
+        EXPECT_EQ(w->grid()->idOfRow(row), row);
+        EXPECT_EQ(w->grid()->text(row, Col::ColComputers), QString("WS%1").arg(row));
+    }
+    EXPECT_EQ(w->grid()->text(0, Col::ColWanted), "Second");
+
+    // A search while the rows of View all still come: only its matches, once each.
+    ASSERT_TRUE(harness::clickButton(w, "viewAll6023"));
+    ASSERT_TRUE(harness::waitFor([w] { return w->grid()->rowCount() > 0 || !w->isShowing(); }, 120000));
+    QLineEdit* typed = w->searchBox()->lineEdit();
+    typed->selectAll();
+    QTest::keyClick(typed, Qt::Key_Delete);
+    QTest::keyClicks(typed, "user1");
+    ASSERT_TRUE(harness::clickButton(w, "searchButton6053"));
+    ASSERT_TRUE(harness::waitFor([w] { return !w->isShowing(); }, 120000));
+    int expected = 0;
+    for (int i = 0; i < kLines; i += 2) expected += std::to_string(i).starts_with("1");
+    ASSERT_EQ(w->grid()->rowCount(), expected);
+    EXPECT_EQ(w->grid()->text(0, Col::ColUser), "USER10");
+
+    // Deleting the archive's only shown row while it is read again: the rewritten file keeps
+    // every other line. (Today's archive is read again at each load; an older one is not, so
+    // another archive is shown first to make the next View all read this one again.)
+    writeArchive("30-11-2026", line(kToggle, "PC1", "203", "A:0", "A:1", "Successful", 1), 48);
+    w->refreshArchives();
+    w->archiveBox()->setCurrentIndex(1);
+    ASSERT_TRUE(harness::clickButton(w, "viewAll6023"));
+    ASSERT_EQ(w->archiveBox()->currentText(), "30-11-2026");
+    w->archiveBox()->setCurrentIndex(0);
+    ASSERT_TRUE(harness::clickButton(w, "viewAll6023"));
+    ASSERT_TRUE(harness::waitFor([w] { return w->grid()->rowCount() > 0 || !w->isShowing(); }, 120000));
+    select({0});
+    Messages::setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(harness::triggerCommand(w, kDeleteLines));
+    EXPECT_FALSE(w->isShowing());
+    EXPECT_EQ(w->logLines().size(), kLines - 1);
+    LineList reread;
+    readLogFile(logFolder() + "/01-12-2026.csv", reread);
+    ASSERT_EQ(reread.size(), kLines - 1);
+    EXPECT_EQ((*reread.begin())->computers, "WS1");
 }
 
 }  // namespace
