@@ -113,8 +113,8 @@ double cpuSeconds() {
 }
 
 // Applies `perServer` lines on each server of the route (and as many on its silent server),
-// interleaved, through a fresh platform and job queue, after one line per server that makes
-// the sessions.
+// interleaved, through a fresh platform and job queue, after lines on each server that make
+// its sessions.
 Figures applyLinesOnce(const peers::PeersEnv& env, CListeOption& actions, const Route& route, int perServer,
                        int* serial) {
     platform::smb::SmbSettings smb = peers::peerSmbSettings(env);
@@ -154,12 +154,19 @@ Figures applyLinesOnce(const peers::PeersEnv& env, CListeOption& actions, const 
     });
     auto sink = std::make_shared<engine::CollectingSink>();
 
-    std::vector<std::shared_ptr<ActionLine>> warm;
-    for (const auto& server : route.servers)
-        warm.push_back(peers::makeLine(++*serial, kAction, server, "203", std::to_string(*serial)));
-    peers::applyThroughQueue(queue, warm, sink);
-    for (const auto& l : warm)
-        if (!l->succeeded) throw std::runtime_error("warm-up line on " + l->computers + ": " + l->result);
+    // The sessions: one line per server (it answers), then as many lines at once as a computer
+    // may have sessions, so that the figures are those of a run whose sessions are made.
+    for (std::size_t round : {std::size_t(1), sessionsPerComputer}) {
+        std::vector<std::shared_ptr<ActionLine>> warm;
+        for (std::size_t i = 0; i < round; ++i)
+            for (const auto& server : route.servers) {
+                const int n = ++*serial;
+                warm.push_back(peers::makeLine(n, kAction, server, "203", std::to_string(n)));
+            }
+        peers::applyThroughQueue(queue, warm, sink);
+        for (const auto& l : warm)
+            if (!l->succeeded) throw std::runtime_error("warm-up line on " + l->computers + ": " + l->result);
+    }
     {
         std::lock_guard lock(mutex);
         lineMs.clear();
@@ -170,8 +177,10 @@ Figures applyLinesOnce(const peers::PeersEnv& env, CListeOption& actions, const 
     if (!route.silentServer.empty()) targets.push_back(route.silentServer);
     std::vector<std::shared_ptr<ActionLine>> lines;
     for (int i = 0; i < perServer; ++i)
-        for (const auto& target : targets)
-            lines.push_back(peers::makeLine(++*serial, kAction, target, "203", std::to_string(100000 + *serial)));
+        for (const auto& target : targets) {
+            const int n = ++*serial;
+            lines.push_back(peers::makeLine(n, kAction, target, "203", std::to_string(100000 + n)));
+        }
     const std::uint64_t calls = platform::smb::workerRequestsSent();
     const std::uint64_t workers = platform::smb::workersStarted();
     const auto roundTrips = [&route] {

@@ -21,7 +21,7 @@ class Platform;
 //   <ConnectTimeout> 5               seconds to reach a computer (1..120)
 //   <CallTimeout> 30                 seconds one request may take (1..600)
 //   <SmbPort> 445                    0 (the default) tries 445, then 139
-//   <SessionsPerComputer> 1          sessions (worker processes) a busy computer's calls may
+//   <SessionsPerComputer> 4          sessions (worker processes) a busy computer's calls may
 //                                    spread over (1..32)
 //   <StallTime> 5                    seconds a computer may leave a request unanswered before its
 //                                    other calls stop waiting for it (1460 at once); 0: never

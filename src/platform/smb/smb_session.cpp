@@ -54,19 +54,23 @@ ComputerHealth::ComputerHealth(const SmbSettings& settings)
     : silentMemoryMs_(settings.silentMemoryMs), stallMs_(settings.stallMs) {}
 
 void ComputerHealth::requestStarted(WorkerProcess* worker) {
+    const auto now = Clock::now();
     std::lock_guard lock(mutex_);
-    if (inFlight_++ == 0) waitingSince_ = Clock::now();
-    if (worker) waiting_.push_back(worker);
+    if (inFlight_++ == 0) waitingSince_ = now;
+    waiting_.push_back({worker, now});
 }
 
 void ComputerHealth::requestEnded(WorkerProcess* worker, bool answered) {
+    const auto now = Clock::now();
     std::lock_guard lock(mutex_);
     --inFlight_;
-    if (auto it = std::find(waiting_.begin(), waiting_.end(), worker); it != waiting_.end()) waiting_.erase(it);
+    auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.worker == worker; });
     if (answered) {
-        waitingSince_ = Clock::now();
+        waitingSince_ = now;
         answeredOnce_ = true;
+        if (it != waiting_.end()) answerTimes_[answers_++ % answerTimes_.size()] = now - it->since;
     }
+    if (it != waiting_.end()) waiting_.erase(it);
 }
 
 void ComputerHealth::rememberSilent(int code) {
@@ -83,12 +87,26 @@ int ComputerHealth::refusal() {
     if (stallMs_ <= 0 || inFlight_ == 0 || now - waitingSince_ < std::chrono::milliseconds(stallMs_)) return 0;
     // Stalled: the waiting requests end now rather than at their time-outs (their workers are
     // still registered here, so still unreaped), and the computer is taken as silent.
-    for (WorkerProcess* worker : waiting_) worker->abandon();
+    for (const Waiting& w : waiting_)
+        if (w.worker) w.worker->abandon();
     if (silentMemoryMs_ > 0) {
         silentCode_ = err::Timeout;
         silentUntil_ = now + std::chrono::milliseconds(silentMemoryMs_);
     }
     return err::Timeout;
+}
+
+int ComputerHealth::waitRefusal() {
+    if (int refused = refusal(); refused != 0) return refused;
+    const auto now = Clock::now();
+    std::lock_guard lock(mutex_);
+    if (stallMs_ <= 0 || inFlight_ == 0 || !answeredOnce_) return 0;
+    Clock::duration slowest{};
+    for (std::size_t i = 0; i < std::min(answers_, answerTimes_.size()); ++i)
+        slowest = std::max(slowest, answerTimes_[i]);
+    const Clock::duration patience = std::min<Clock::duration>(std::max<Clock::duration>(10 * slowest, std::chrono::seconds(2)),
+                                                               std::chrono::milliseconds(stallMs_));
+    return now - waitingSince_ >= patience ? int(err::Timeout) : 0;
 }
 
 bool ComputerHealth::answering() const {
@@ -177,7 +195,7 @@ int ComputerSession::withWorker(const std::function<int()>& call) {
     std::unique_lock<std::timed_mutex> lock(mutex_, std::defer_lock);
     // Another call has the session: wait for it, unless the computer stops answering meanwhile.
     while (!lock.try_lock_for(std::chrono::milliseconds(100)))
-        if (int refused = health_->refusal(); refused != 0) return refused;
+        if (int refused = health_->waitRefusal(); refused != 0) return refused;
     int rc = attempt(call);
     // A refused account: the store asks once more in this round (or answers 1326 at once), and
     // the call is made again with the new answer.

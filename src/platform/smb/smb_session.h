@@ -11,6 +11,7 @@
 // A computer may have several sessions (SessionPool); what they learn of it (silent, hung,
 // stalled) they share in one ComputerHealth.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -65,6 +66,12 @@ public:
     // computer answers 1460 at once for SmbSettings::silentMemoryMs, as after a hung worker,
     // so that they hold none of the program's threads until their time-outs.
     int refusal();
+    // What a call that waits for one of the computer's sessions answers at once: refusal(), or
+    // 1460 when the computer, which has answered before, has been quiet with requests waiting
+    // for ten times its slowest answer of late (two seconds at least, the stall time at most):
+    // the waiting call gives up, the requests already sent run on. So a computer that hangs
+    // in mid-session does not gather the program's workers for the whole stall time.
+    int waitRefusal();
     // Whether the computer is worth a further session: it has answered before, is not
     // remembered as silent, and no request of it has waited unanswered for long (a second, or
     // the stall time when shorter). A computer that never answered or went quiet keeps the
@@ -76,9 +83,15 @@ private:
     const int silentMemoryMs_;
     const int stallMs_;
     mutable std::mutex mutex_;
+    struct Waiting {
+        WorkerProcess* worker;
+        Clock::time_point since;
+    };
     int inFlight_ = 0;
-    std::vector<WorkerProcess*> waiting_;  // the workers of the requests in flight
+    std::vector<Waiting> waiting_;  // the requests in flight
     bool answeredOnce_ = false;
+    std::array<Clock::duration, 16> answerTimes_{};  // of the last answers, in a ring
+    std::size_t answers_ = 0;
     Clock::time_point waitingSince_{};  // the later of: the first request in flight, the last answer
     Clock::time_point silentUntil_{};
     int silentCode_ = 0;

@@ -38,10 +38,13 @@ struct SmbSettings {
     int stallMs = 5000;
     // Registry calls of one computer may run on up to this many sessions at once (each a
     // worker process and an SMB connection of its own), while SmbSettings::maxSessions allows.
-    // One by default: more sessions multiply a busy computer's lines on a slow network, but
-    // each costs a process and a logon, and the lines that wait on a silent or hung computer
-    // then hold more of the program's workers (bench_smb_apply's README has the figures).
-    std::size_t sessionsPerComputer = 1;
+    // Each RPC call is three SMB round trips, so on a slow network one session carries few
+    // lines a second; four multiply that while each costs a process and a logon. A computer
+    // that never answered or went quiet gets no further session, and the calls waiting for one
+    // that went quiet give up early (ComputerHealth); with more sessions the lines of a silent
+    // computer hold more of the program's workers until the stall time (bench_smb_apply's
+    // README has the figures).
+    std::size_t sessionsPerComputer = 4;
     // Listing the browse list (domains, servers of a domain) takes at most about this long.
     int browseTimeoutMs = 15000;
     // TCP port of SMB; 0 tries 445, then 139.

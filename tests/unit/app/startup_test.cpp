@@ -202,11 +202,11 @@ TEST_F(StartupTest, SessionsAndStallTimeOfRealComputersComeFromTheSettings) {
         std::size_t sessions;
         int stallMs;
     } cases[] = {
-        {"<Backend> smb\r\n", 1, 5000},  // the defaults
-        {"<SessionsPerComputer> 8\r\n<StallTime> 0\r\n", 8, 0},
+        {"<Backend> smb\r\n", 4, 5000},  // the defaults
+        {"<SessionsPerComputer> 1\r\n<StallTime> 0\r\n", 1, 0},
         {"<SessionsPerComputer> 32\r\n<StallTime> 600\r\n", 32, 600000},
-        {"<SessionsPerComputer> 0\r\n<StallTime> -1\r\n", 1, 5000},  // out of range: the defaults
-        {"<SessionsPerComputer> 33\r\n<StallTime> 601\r\n", 1, 5000},
+        {"<SessionsPerComputer> 0\r\n<StallTime> -1\r\n", 4, 5000},  // out of range: the defaults
+        {"<SessionsPerComputer> 33\r\n<StallTime> 601\r\n", 4, 5000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);

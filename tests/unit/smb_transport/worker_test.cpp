@@ -178,6 +178,59 @@ TEST(SmbWorkers, AStalledComputerEndsItsWaitingRequestAndIsThenRememberedSilent)
     EXPECT_EQ(fake.pid(), hungWorker) << "a worker was started for a computer known to be silent";
 }
 
+// A computer that answered quickly and then hangs in mid-session: a call waiting for its
+// session gives up long before the stall time (it would hold one of the program's workers),
+// while the request already sent runs on, since the computer may still answer it.
+TEST(SmbWorkers, ACallWaitingOnAComputerThatWentQuietGivesUpBeforeTheStallTime) {
+    // The logon's answer and one request's, then nothing.
+    FakeWorker fake(std::string(kAnswerOk) + "\n" + kAnswerOk + "\nexec sleep 120");
+    auto settings = fakeSettings(fake.path());
+    settings.callTimeoutMs = 120000;
+    settings.stallMs = 60000;
+    ComputerSession session("pc1", settings, answering());
+    worker::FrameWriter request;
+    request.u16(std::uint16_t(worker::Op::PipeWrite));
+    request.u32(1);
+    const auto ask = [&] {
+        WorkerAnswer answer;
+        return session.ask(request, &answer);
+    };
+    ASSERT_EQ(session.withWorker(ask), 0);
+    std::atomic<bool> hungEnded{false};
+    std::thread hung([&] {
+        session.withWorker(ask);
+        hungEnded = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its request is on the way
+    EXPECT_EQ(session.withWorker(ask), err::Timeout);
+    EXPECT_FALSE(hungEnded.load()) << "the request already sent was ended";
+    EXPECT_EQ(session.health()->refusal(), 0) << "the computer counts as stalled long before the stall time";
+    ::kill(fake.pid(), SIGKILL);
+    hung.join();
+}
+
+// A computer that has never answered (its first contact may take a while) is waited for until
+// the stall time, not less.
+TEST(SmbWorkers, AComputerThatNeverAnsweredIsWaitedForUntilTheStallTime) {
+    auto settings = fakeSettings("unused");
+    settings.stallMs = 60000;
+    ComputerHealth health(settings);
+    health.requestStarted(nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(health.waitRefusal(), 0);
+    EXPECT_EQ(health.refusal(), 0);
+    health.requestEnded(nullptr, false);  // cut, not answered
+    // Once it answered, and quickly: the same quiet time makes waiting calls give up.
+    health.requestStarted(nullptr);
+    health.requestEnded(nullptr, true);
+    health.requestStarted(nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(health.waitRefusal(), err::Timeout);
+    EXPECT_EQ(health.refusal(), 0);
+    health.requestEnded(nullptr, true);
+    EXPECT_EQ(health.waitRefusal(), 0);
+}
+
 TEST(SmbWorkers, AWorkerThatDiesOrTalksNonsenseFailsOnlyItsComputer) {
     const struct {
         const char* what;
