@@ -11,6 +11,9 @@ namespace calimor::platform::lab {
 
 namespace {
 
+// How long a writer waits for the lab while another writes.
+constexpr std::chrono::milliseconds kBusyTimeout{30000};
+
 // The page cache of a bulk write: up to 1 GiB, taken only as the lab grows; and the pages an
 // operation inside it would restore when it fails are kept in memory, not in a file of their
 // own.
@@ -191,21 +194,48 @@ std::int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid
 int Connection::changes() const { return sqlite3_changes(db_); }
 std::string Connection::lastError() const { return sqlite3_errmsg(db_); }
 
+bool WriterTurn::take(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (taken_ && holder_ == std::this_thread::get_id()) return false;
+    if (!free_.wait_for(lock, timeout, [this] { return !taken_; })) return false;
+    taken_ = true;
+    holder_ = std::this_thread::get_id();
+    return true;
+}
+
+void WriterTurn::give() {
+    {
+        std::lock_guard lock(mutex_);
+        taken_ = false;
+        holder_ = {};
+    }
+    free_.notify_one();
+}
+
 Transaction::Transaction(Connection& c) : c_(c) {
     nested_ = sqlite3_get_autocommit(c_.handle()) == 0;
+    if (!nested_ && c_.turn()) turn_ = c_.turn()->take(kBusyTimeout);
     ok_ = c_.exec(nested_ ? "SAVEPOINT operation" : "BEGIN IMMEDIATE");
+    if (!ok_) giveTurn();
 }
 
 Transaction::~Transaction() {
     if (ok_ && !done_) c_.exec(nested_ ? "ROLLBACK TO operation; RELEASE operation" : "ROLLBACK");
+    giveTurn();
+}
+
+void Transaction::giveTurn() {
+    if (turn_) c_.turn()->give();
+    turn_ = false;
 }
 
 bool Transaction::commit() {
     if (!ok_ || done_) return false;
     done_ = true;
-    if (c_.exec(nested_ ? "RELEASE operation" : "COMMIT")) return true;
-    c_.exec(nested_ ? "ROLLBACK TO operation; RELEASE operation" : "ROLLBACK");
-    return false;
+    const bool kept = c_.exec(nested_ ? "RELEASE operation" : "COMMIT");
+    if (!kept) c_.exec(nested_ ? "ROLLBACK TO operation; RELEASE operation" : "ROLLBACK");
+    giveTurn();
+    return kept;
 }
 
 std::shared_ptr<LabDatabase> LabDatabase::open(const std::string& path, bool create, std::string* error) {
@@ -250,7 +280,7 @@ std::unique_ptr<Connection> LabDatabase::openConnection(std::string* error) {
         sqlite3_close(handle);
         return nullptr;
     }
-    sqlite3_busy_timeout(handle, 30000);
+    sqlite3_busy_timeout(handle, int(kBusyTimeout.count()));
     sqlite3_exec(handle, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     // Tell a file that is not a database apart at once.
     if (sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -258,7 +288,7 @@ std::unique_ptr<Connection> LabDatabase::openConnection(std::string* error) {
         sqlite3_close(handle);
         return nullptr;
     }
-    return std::make_unique<Connection>(handle);
+    return std::make_unique<Connection>(handle, &writers_);
 }
 
 LabDatabase::Lease LabDatabase::connection() {
@@ -301,6 +331,8 @@ LabDatabase::BulkWrite::BulkWrite(LabDatabase& db) : db_(db) {
         if (store.step()) tempStore_ = store.integer(0);
     }
     c_->exec(kBulkPragmas);
+    // The other threads' writers wait for the whole bulk write, in turn.
+    turn_ = c_->turn() && c_->turn()->take(kBusyTimeout);
     if (!c_->exec("BEGIN IMMEDIATE")) return;
     std::lock_guard lock(db_.mutex_);
     db_.bulk_ = c_.get();
@@ -315,6 +347,7 @@ LabDatabase::BulkWrite::~BulkWrite() {
     c_->exec(("PRAGMA cache_size=" + std::to_string(cacheSize_) + "; PRAGMA temp_store=" +
               std::to_string(tempStore_)).c_str());
     sqlite3_db_release_memory(c_->handle());
+    if (turn_) c_->turn()->give();
     std::lock_guard lock(db_.mutex_);
     if (db_.bulk_ == c_.get()) db_.bulk_ = nullptr;
     db_.idle_.push_back(std::move(c_));

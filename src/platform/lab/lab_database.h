@@ -3,6 +3,8 @@
 // The lab's SQLite database: one file per lab, in WAL mode, shared by many threads through a
 // pool of connections, each with its own cache of prepared statements.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,9 +49,26 @@ private:
     sqlite3_stmt* stmt_;
 };
 
+// The turn of the writers of one lab in this process. A writer that finds the lab busy would
+// otherwise sleep in SQLite's busy handler, up to 100 ms at a time, however soon the lab is
+// free again; in turn they follow each other at once.
+class WriterTurn {
+public:
+    // True when the calling thread now has the turn; false when it had it already or waited
+    // `timeout` in vain (its transaction then waits in SQLite as it would without turns).
+    bool take(std::chrono::milliseconds timeout);
+    void give();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable free_;
+    bool taken_ = false;
+    std::thread::id holder_;
+};
+
 class Connection {
 public:
-    explicit Connection(sqlite3* db) : db_(db) {}
+    explicit Connection(sqlite3* db, WriterTurn* turn = nullptr) : db_(db), turn_(turn) {}
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -62,9 +81,12 @@ public:
     int changes() const;
     std::string lastError() const;
     sqlite3* handle() const { return db_; }
+    // The turn its write transactions take (none: they only wait in SQLite).
+    WriterTurn* turn() const { return turn_; }
 
 private:
     sqlite3* db_;
+    WriterTurn* turn_;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
@@ -79,10 +101,13 @@ public:
     bool commit();
 
 private:
+    void giveTurn();
+
     Connection& c_;
     bool ok_ = false;
     bool done_ = false;
     bool nested_ = false;
+    bool turn_ = false;
 };
 
 class LabDatabase {
@@ -130,6 +155,7 @@ public:
         std::unique_ptr<Connection> c_;
         bool ok_ = false;
         bool done_ = false;
+        bool turn_ = false;
         // The connection's own settings, given back at the end.
         std::int64_t cacheSize_ = -2000;
         std::int64_t tempStore_ = 0;
@@ -144,6 +170,7 @@ private:
 
     std::string path_;
     int timeoutMs_ = 10000;
+    WriterTurn writers_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
     // The bulk write in progress and its thread.

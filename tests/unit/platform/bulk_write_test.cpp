@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -67,6 +68,44 @@ TEST(BulkWriteTest, KeepsEverythingOnCommitAndNothingWithout) {
     auto keys = c->prepare("SELECT count(*) FROM keys WHERE parent_id < 0");
     ASSERT_TRUE(keys.step());
     EXPECT_EQ(keys.integer(0), 4);  // HKLM and HKU of each
+}
+
+// Writers of other threads wait for a bulk write in turn and then write: none fails, none is
+// lost, and none waits for ever.
+TEST(BulkWriteTest, OtherThreadsWriteAfterTheBulkWrite) {
+    TempDir dir;
+    std::string error;
+    auto lab = lab::Lab::open(dir.file("lab.db"), true, &error);
+    ASSERT_TRUE(lab && lab->addDomain("BULK", &error)) << error;
+    auto first = computer("FIRST");
+    ASSERT_TRUE(lab->addComputer(first, &error)) << error;
+    std::vector<std::thread> writers;
+    std::atomic<int> written{0};
+    {
+        lab::LabDatabase::BulkWrite bulk(lab->db());
+        ASSERT_TRUE(bulk.ok());
+        for (int i = 0; i < 4; ++i) {
+            writers.emplace_back([&, i] {
+                std::string why;
+                if (lab->setValue("FIRST", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Waiting", "V" + std::to_string(i),
+                                  reg::Dword, std::string(4, char(i)), &why))
+                    ++written;
+                else
+                    ADD_FAILURE() << why;
+            });
+        }
+        auto second = computer("SECOND");
+        ASSERT_TRUE(lab->addComputer(second, &error)) << error;
+        EXPECT_EQ(written.load(), 0);
+        ASSERT_TRUE(bulk.commit());
+    }
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(written.load(), 4);
+    EXPECT_EQ(lab->computers().size(), 2u);
+    auto c = lab->db().connection();
+    auto values = c->prepare("SELECT count(*) FROM reg_values v JOIN keys k ON k.id=v.key_id WHERE k.name='Waiting'");
+    ASSERT_TRUE(values.step());
+    EXPECT_EQ(values.integer(0), 4);
 }
 
 TEST(BulkWriteTest, ComputersAreFoundByNameBeforeAddress) {
