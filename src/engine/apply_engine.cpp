@@ -3,6 +3,9 @@
 
 #include "engine/engine.h"
 
+#include <functional>
+
+#include "engine/alongside.h"
 #include "engine/engine_texts.h"
 #include "engine/value_text.h"
 #include "platform/error_text.h"
@@ -110,11 +113,21 @@ void Engine::applyLine(const std::shared_ptr<ActionLine>& linePtr, const std::sh
         return;
     }
 
-    // 4: the operating system.
-    std::string os;
-    if (int rc = resolver_.identifyOs(computer, &os); rc != 0) {
+    // 4: the operating system. A user's line on another computer asks for the user's SID
+    // (step 5) at the same time: both are questions to the computer's services, not to its
+    // registry, and the answer waits until the OS test is passed.
+    const bool perUser = split.root == platform::HKeyCurrentUser;
+    std::string os, sid;
+    int osError = 0, sidError = 0;
+    std::function<void()> askSid;
+    if (perUser && !local) askSid = [&] { sid = resolver_.accountSid(computer, users, &sidError); };
+    {
+        Alongside lookup(askSid);
+        osError = resolver_.identifyOs(computer, &os);
+    }
+    if (osError != 0) {
         fail(text::Unaccessible, text::ConnectionFailed,
-             text::format(text::UnableToConnect, returnMessageText(rc)));
+             text::format(text::UnableToConnect, returnMessageText(osError)));
         return;
     }
     if (!osMatches(a, os)) {
@@ -127,11 +140,10 @@ void Engine::applyLine(const std::shared_ptr<ActionLine>& linePtr, const std::sh
     if (stopped()) return;
     platform::Registry& reg = registry_.registry();
     HKey root = platform::HKeyNone;
-    if (split.root == platform::HKeyCurrentUser) {
-        int error = 0;
-        const std::string sid = resolver_.accountSid(computer, users, &error);
+    if (perUser) {
+        if (!askSid) sid = resolver_.accountSid(computer, users, &sidError);
         if (sid.empty()) {
-            fail(text::Unaccessible, text::UserInfoFailed, text::format(text::UserInfoFailure, errorText(error)));
+            fail(text::Unaccessible, text::UserInfoFailed, text::format(text::UserInfoFailure, errorText(sidError)));
             return;
         }
         step(text::UserInfoDone, 20);

@@ -274,6 +274,11 @@ TEST_F(ApplyTest, FailuresEndTheLineWithTheirTexts) {
     const Case cases[] = {
         {"unreachable", t::kMachineToggle, "OFFPC", "203", "Unaccessible", "Connection to computer: failure",
          "Unable to connect to computer: Return message: The network path was not found.", {1127}},
+        // A user's line asks for the account while it asks for the OS: the OS test still
+        // decides first.
+        {"unreachable, a user's line", t::kUserToggle, "OFFPC", "OFFPC\\nobody", "Unaccessible",
+         "Connection to computer: failure",
+         "Unable to connect to computer: Return message: The network path was not found.", {1127}},
         {"remote registry stopped", t::kNumber, "NOREG", "203",
          "Failed connecting to the register:The RPC server is unavailable.", "Connecting the register: failure",
          "Failed connecting to the register:The RPC server is unavailable.", {1126, 1127}},
