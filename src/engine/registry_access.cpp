@@ -19,7 +19,6 @@ namespace err = platform::err;
 
 namespace {
 
-constexpr std::uint32_t kNameBufferSize = 2048;
 constexpr std::size_t kFirstReadSize = 512;
 
 }  // namespace
@@ -176,7 +175,9 @@ int RegistryAccess::deleteValueAt(HKey key, std::string_view valueName) const {
 }
 
 std::vector<std::string> RegistryAccess::listSubKeys(std::string_view computer, std::string_view keyPath,
-                                                     const ConnectFailure& onConnectFailure) const {
+                                                     const ConnectFailure& onConnectFailure, std::size_t limit,
+                                                     bool* cut) const {
+    if (cut) *cut = false;
     std::vector<std::string> names;
     const SplitKeyPath split = splitKeyPath(keyPath);
     const auto slash = keyPath.find('\\');
@@ -193,12 +194,7 @@ std::vector<std::string> RegistryAccess::listSubKeys(std::string_view computer, 
     }
     HKey key;
     if (registry_.openKey(root, subKey, reg::MaximumAllowed, &key) == 0) {
-        std::vector<char> name(kNameBufferSize);
-        for (std::uint32_t index = 0;; ++index) {
-            std::uint32_t size = kNameBufferSize;
-            if (registry_.enumKey(key, index, name.data(), &size, nullptr) != 0) break;
-            names.emplace_back(name.data(), size);
-        }
+        names = platform::enumerateSubKeyNames(registry_, key, limit, cut);
         registry_.closeKey(key);
     }
     if (!local) registry_.closeKey(root);

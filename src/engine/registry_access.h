@@ -5,8 +5,10 @@
 // value from text, delete a value, list sub-keys. The operations keep no state: any number of
 // threads may call them at once. Errors are Win32 codes (0 for success).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,12 +91,15 @@ public:
     int writeValueAt(HKey key, std::string_view valueName, const RawValue& value) const;
     int deleteValueAt(HKey key, std::string_view valueName) const;
 
-    // The sub-key names of a key path on a computer, in enumeration order. When the computer
-    // cannot be reached, `onConnectFailure` gets the message to show (and the error code) and
-    // the list is empty; a key that does not open gives an empty list.
+    // The sub-key names of a key path on a computer, in enumeration order, at most `limit` of
+    // them; `*cut` (when given) tells whether the key holds more (platform::enumerateSubKeyNames).
+    // When the computer cannot be reached, `onConnectFailure` gets the message to show (and the
+    // error code) and the list is empty; a key that does not open gives an empty list.
     using ConnectFailure = std::function<void(const std::string& message, int error)>;
     std::vector<std::string> listSubKeys(std::string_view computer, std::string_view keyPath,
-                                         const ConnectFailure& onConnectFailure) const;
+                                         const ConnectFailure& onConnectFailure,
+                                         std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                                         bool* cut = nullptr) const;
 
 private:
     platform::Registry& registry_;

@@ -13,6 +13,7 @@
 #include "network/explorer_kinds.h"
 #include "network/explorer_tree.h"
 #include "network/network_enumeration.h"
+#include "network/sel_bdr.h"
 #include "network/system_info.h"
 #include "network/worker_calls.h"
 #include "platform/platform.h"
@@ -271,19 +272,24 @@ void CDialogExplorer::openSubKeys(QTreeWidgetItem* key) {
     auto channel = tree_->channel();
     startJob(kJobSubKeys, key, [=](engine::Job&) {
         const engine::RegistryAccess access(platform->registry(), local);
-        const std::vector<std::string> names =
-            access.listSubKeys(computer, path, [&](const std::string& message, int) {
+        bool cut = false;
+        const std::vector<std::string> names = access.listSubKeys(
+            computer, path,
+            [&](const std::string& message, int) {
                 channel->post([message](CExplorerTree& tree) {
                     Messages::error(tree.window(), QString::fromStdString(message));
                 });
-            });
-        channel->post([names, id](CExplorerTree& tree) {
+            },
+            platform::kMostShownSubKeys, &cut);
+        channel->post([names, id, cut, path](CExplorerTree& tree) {
             QTreeWidgetItem* node = tree.item(id);
             if (!node) return;
             for (const std::string& name : names)
                 tree.addItem(node, QString::fromStdString(name), RegistryKey, {}, true);
             if (node->childCount() > 0) tree.removeItem(node->child(0));
             node->sortChildren(0, Qt::AscendingOrder);
+            // The keys read stay shown; the user learns that they are not all of them.
+            if (cut) Messages::information(tree.window(), subKeysCutText(QString::fromStdString(path), names.size()));
         });
     });
 }

@@ -29,17 +29,17 @@ void addPlaceholders(QTreeWidgetItem* item) {
     new QTreeWidgetItem(item);
 }
 
-// The "%s" and then the "%d" of a numbered text, each filled once.
-QString filled(int number, const QString& text, long long count) {
-    QString out = QString::fromStdString(mainString(number));
+}  // namespace
+
+QString subKeysCutText(const QString& keyPath, std::size_t shown) {
+    // The path goes in first, so a "%d" in a key's name stays as it is.
+    QString out = QString::fromStdString(mainString(kListingCut));
     const qsizetype s = out.indexOf(QLatin1String("%s"));
-    if (s >= 0) out.replace(s, 2, text);
-    const qsizetype d = out.indexOf(QLatin1String("%d"), s >= 0 ? s + text.size() : 0);
-    if (d >= 0) out.replace(d, 2, QString::number(count));
+    if (s >= 0) out.replace(s, 2, keyPath);
+    const qsizetype d = out.indexOf(QLatin1String("%d"), s >= 0 ? s + keyPath.size() : 0);
+    if (d >= 0) out.replace(d, 2, QString::number(shown));
     return out;
 }
-
-}  // namespace
 
 CSelBDR::CSelBDR(platform::Registry& registry, engine::JobQueue& queue, const QString& computer,
                  const QString& caption, QWidget* parent)
@@ -148,8 +148,8 @@ void CSelBDR::expand(QTreeWidgetItem* item) {
     }
     const bool queued = calls_->call([this, path, registry = &registry_, computer = computer_] {
         bool cut = false;
-        std::vector<std::string> names =
-            platform::readSubKeyNames(*registry, computer, path.toStdString(), kMostSubKeys, &cut);
+        std::vector<std::string> names = platform::readSubKeyNames(*registry, computer, path.toStdString(),
+                                                                   platform::kMostShownSubKeys, &cut);
         return [this, path, names = std::move(names), cut] { showSubKeys(path, names, cut); };
     });
     if (!queued && waitCursor_) {
@@ -170,7 +170,7 @@ void CSelBDR::showSubKeys(const QString& path, const std::vector<std::string>& n
     });
     for (const QString& name : sorted) addKey(item, name);
     // The keys read stay shown; the user learns that they are not all of them.
-    if (cut) Messages::information(this, filled(kListingCut, path, static_cast<long long>(names.size())));
+    if (cut) Messages::information(this, subKeysCutText(path, names.size()));
 }
 
 void CSelBDR::selectionChanged() {

@@ -31,8 +31,6 @@ class CSelBDR : public QDialog {
 public:
     static constexpr int kMaxLoaded = 500;
     static constexpr int kKeyPicture = 11;
-    // At most this many sub-keys of one key are shown; the user is told when a key holds more.
-    static constexpr std::size_t kMostSubKeys = 100000;
 
     // `computer` empty: the registry of this computer through its predefined roots.
     CSelBDR(platform::Registry& registry, engine::JobQueue& queue, const QString& computer,
@@ -72,6 +70,9 @@ private:
     bool waitCursor_ = false;
     QString result_;
 };
+
+// The message of a key whose sub-keys were not all listed: `shown` of them are.
+QString subKeysCutText(const QString& keyPath, std::size_t shown);
 
 // Runs the key browser on this computer with the caption "Registry on [name]": the chosen key
 // path, or nothing on Close. Without a network or job queue there is nothing to browse.

@@ -32,6 +32,10 @@ std::vector<std::string> browsedRootNames(bool local);
 // with no root name.
 const RegistryRoot* rootOfPath(std::string_view path, std::string* subKey = nullptr);
 
+// How many sub-keys of one key a key browser shows at most; it tells the user of a key that
+// holds more.
+inline constexpr std::size_t kMostShownSubKeys = 100000;
+
 // The names of the sub-keys of an open key, in the order the registry enumerates them, ending
 // at the first failure or after `limit` names. Names as long as the key's longest are read.
 // `*cut` (when given) tells whether the key holds more sub-keys than were read: the listing

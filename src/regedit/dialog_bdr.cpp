@@ -283,6 +283,11 @@ void CDialogBdr::readInto(QTreeWidgetItem* item) {
     for (const auto& k : contents.subKeys) keys << q(k);
     std::stable_sort(keys.begin(), keys.end(), lessNoCase);
     for (const QString& k : keys) addKeyItem(item, k);
+    // What was read stays shown; the user learns that it is not all of the key.
+    QStringList cut;
+    if (contents.valuesCut) cut << rformat(rstr::ValuesCut, {q(path), QString::number(contents.values.size())});
+    if (contents.subKeysCut) cut << rformat(rstr::SubKeysCut, {q(path), QString::number(contents.subKeys.size())});
+    if (!cut.isEmpty()) RegMessages::information(this, cut.join(QLatin1Char('\n')));
 }
 
 void CDialogBdr::selectionChanged() {

@@ -19,6 +19,8 @@ namespace {
 
 // Text files larger than this are not read.
 constexpr qint64 kTextFileLimit = 256 * 1024 * 1024;
+// Values and sub-keys of one key written to a text file at most (the search's bound).
+constexpr std::size_t kExportedItemLimit = 1000000;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -31,14 +33,15 @@ QString textFilter() {
 }
 
 // Every key of a branch with its values, parents before children; paths that could not be
-// read go to `failed`.
+// read go to `failed`, and so do keys not read whole (with 234, more data).
 void collectBranch(const RegistrySession& session, const std::string& path, std::vector<ExportedKey>* keys,
                    std::vector<std::pair<std::string, int>>* failed) {
-    const KeyContents contents = session.readKey(path);
+    const KeyContents contents = session.readKey(path, {}, kExportedItemLimit);
     if (const int rc = contents.connectError ? contents.connectError : contents.openError; rc != 0) {
         failed->emplace_back(path, rc);
         return;
     }
+    if (contents.valuesCut || contents.subKeysCut) failed->emplace_back(path, platform::err::MoreData);
     keys->push_back({path, contents.values});
     std::vector<std::string> names = contents.subKeys;
     std::sort(names.begin(), names.end());
@@ -135,10 +138,12 @@ void CDialogBdr::exportText() {
         return;
     }
     if (!failed.empty()) {
-        // Keys that could not be read are not in the file: say which.
+        // Keys that could not be read, or not whole, are not in the file as they are: say which.
         QStringList lines;
         for (const auto& [failedPath, code] : failed)
-            lines << rformat(rstr::KeyError, {q(failedPath), q(platform::systemErrorText(code))});
+            lines << rformat(rstr::KeyError, {q(failedPath), code == platform::err::MoreData
+                                                                 ? rs(rstr::KeyNotWhole)
+                                                                 : q(platform::systemErrorText(code))});
         RegMessages::error(this, lines.join(QLatin1Char('\n')));
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/registry_browse.h"
+
 namespace calimor::regedit {
 
 using namespace platform;
@@ -48,9 +50,18 @@ void enumerateKey(Registry& registry, HKey key, std::size_t limit, KeyContents* 
     }
     std::vector<char> name(nameSize);
     Bytes data(dataSize);
-    for (std::uint32_t index = 0; control.values && out->values.size() < limit && !stopped(); ++index) {
+    // Whether a listing that ended on `rc` (0: at the limit, where `more` asks for the next
+    // name) left names unread.
+    const auto cutAfter = [](int rc, const auto& more) {
+        if (rc == 0) rc = more();
+        return rc == 0 || rc == err::MoreData;
+    };
+    std::uint32_t index = 0;
+    int rc = 0;
+    for (; control.values && out->values.size() < limit; ++index) {
+        if (stopped()) return;
         std::uint32_t n = nameSize, d = dataSize, type = 0;
-        int rc = registry.enumValue(key, index, name.data(), &n, &type, data.data(), &d);
+        rc = registry.enumValue(key, index, name.data(), &n, &type, data.data(), &d);
         if (rc == err::MoreData && d > dataSize) {
             // The value grew since the key was measured: read it again with room for it.
             dataSize = d;
@@ -61,14 +72,26 @@ void enumerateKey(Registry& registry, HKey key, std::size_t limit, KeyContents* 
         if (rc != 0) break;
         out->values.push_back({std::string(name.data(), n), type, Bytes(data.begin(), data.begin() + d)});
     }
-    for (std::uint32_t index = 0; out->subKeys.size() < limit && !stopped(); ++index) {
+    if (control.values)
+        out->valuesCut = cutAfter(rc, [&] {
+            std::uint32_t n = nameSize;
+            return registry.enumValue(key, index, name.data(), &n, nullptr, nullptr, nullptr);
+        });
+    rc = 0;
+    for (index = 0; out->subKeys.size() < limit; ++index) {
+        if (stopped()) return;
         std::uint32_t n = nameSize;
-        if (registry.enumKey(key, index, name.data(), &n, nullptr) != 0) break;
+        if (rc = registry.enumKey(key, index, name.data(), &n, nullptr); rc != 0) break;
         out->subKeys.emplace_back(name.data(), n);
     }
+    out->subKeysCut = cutAfter(rc, [&] {
+        std::uint32_t n = nameSize;
+        return registry.enumKey(key, index, name.data(), &n, nullptr);
+    });
 }
 
-KeyContents RegistrySession::readKey(const std::string& path, const EnumerateControl& control) const {
+KeyContents RegistrySession::readKey(const std::string& path, const EnumerateControl& control,
+                                     std::size_t limit) const {
     KeyContents out;
     KeyPath split;
     HKey root = HKeyNone;
@@ -79,7 +102,7 @@ KeyContents RegistrySession::readKey(const std::string& path, const EnumerateCon
     HKey key = HKeyNone;
     out.openError = registry_.openKey(root, split.subKey, reg::KeyRead, &key);
     if (out.openError == 0) {
-        enumerateKey(registry_, key, kItemLimit, &out, control);
+        enumerateKey(registry_, key, limit, &out, control);
         registry_.closeKey(key);
     }
     closeRoot(root);
@@ -145,21 +168,23 @@ int RegistrySession::deleteValue(const std::string& path, const std::string& nam
 int RegistrySession::deleteBranchAt(HKey root, const std::string& rootName, const std::string& subKey,
                                     const FailureSink& failed) const {
     const std::string full = rootName + "\\" + subKey;
-    HKey key = HKeyNone;
-    if (int rc = registry_.openKey(root, subKey, reg::KeyAllAccess, &key); rc != 0) {
-        failed(full, rc);
-        return rc;
+    // The sub-keys go a listing at a time: a key that holds more than one listing gives is
+    // listed again once the first ones are gone.
+    for (bool more = true; more;) {
+        HKey key = HKeyNone;
+        if (int rc = registry_.openKey(root, subKey, reg::KeyAllAccess, &key); rc != 0) {
+            failed(full, rc);
+            return rc;
+        }
+        const std::vector<std::string> names = enumerateSubKeyNames(registry_, key, kItemLimit, &more);
+        registry_.closeKey(key);
+        if (names.empty()) break;
+        for (const auto& child : names)
+            if (deleteBranchAt(root, rootName, subKey + "\\" + child, failed) != 0) {
+                more = false;
+                break;
+            }
     }
-    std::vector<std::string> names;
-    std::vector<char> name(2048);
-    for (std::uint32_t index = 0; names.size() < kItemLimit; ++index) {
-        std::uint32_t n = std::uint32_t(name.size());
-        if (registry_.enumKey(key, index, name.data(), &n, nullptr) != 0) break;
-        names.emplace_back(name.data(), n);
-    }
-    registry_.closeKey(key);
-    for (const auto& child : names)
-        if (deleteBranchAt(root, rootName, subKey + "\\" + child, failed) != 0) break;
     const int rc = registry_.deleteKey(root, subKey);
     if (rc != 0) failed(full, rc);
     return rc;

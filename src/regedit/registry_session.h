@@ -24,6 +24,10 @@ struct KeyContents {
     int openError = 0;     // the key could not be opened
     std::vector<ValueData> values;     // in the order enumerated
     std::vector<std::string> subKeys;  // in the order enumerated
+    // The key holds more values (sub-keys) than were read: the limit was reached with more to
+    // come, or the registry answered 234 (more data) in place of the next one.
+    bool valuesCut = false;
+    bool subKeysCut = false;
 };
 
 // How much of a key enumerateKey reads.
@@ -44,9 +48,10 @@ public:
     bool local() const { return local_; }
     platform::Registry& registry() const { return registry_; }
 
-    // The values and sub-keys of a key. Enumeration ends at the first failure; what was read
-    // so far is kept.
-    KeyContents readKey(const std::string& path, const EnumerateControl& control = {}) const;
+    // The values and sub-keys of a key, at most `limit` of each. Enumeration ends at the first
+    // failure; what was read so far is kept.
+    KeyContents readKey(const std::string& path, const EnumerateControl& control = {},
+                        std::size_t limit = kItemLimit) const;
     // Creates (or opens) a key; `options` as RegCreateKeyEx.
     int createKey(const std::string& path, std::uint32_t options = platform::reg::OptionNonVolatile) const;
     int queryValue(const std::string& path, const std::string& name, ValueData* out) const;
@@ -82,7 +87,7 @@ private:
 
 // Reads all of a value from an open key, whatever its size.
 int readValue(platform::Registry& registry, platform::HKey key, const std::string& name, ValueData* out);
-// The values and sub-key names of an open key.
+// The values and sub-key names of an open key, at most `limit` of each (see KeyContents).
 void enumerateKey(platform::Registry& registry, platform::HKey key, std::size_t limit, KeyContents* out,
                   const EnumerateControl& control = {});
 

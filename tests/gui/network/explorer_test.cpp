@@ -20,6 +20,7 @@
 #include "network/explorer_kinds.h"
 #include "network/explorer_tree.h"
 #include "explorer_driver.h"
+#include "forwarding_registry.h"
 #include "network_fixture.h"
 #include "platform/win32_types.h"
 #include "workspace/action_row_sink.h"
@@ -71,15 +72,19 @@ protected:
         context.platform = lab.platform.get();
         context.jobs = &jobs;
         report = new CDialogReport;
+        makeExplorer();
+        std::string error;
+        for (const char* key : {"SYSTEM", "SOFTWARE\\Microsoft", "HARDWARE"})
+            EXPECT_TRUE(lab.lab->ensureKey("XP1", std::string("HKEY_LOCAL_MACHINE\\") + key, &error)) << error;
+    }
+    // The explorer on the context as it is now.
+    void makeExplorer() {
         explorer = std::make_unique<CDialogExplorer>(context);
         explorer->setReport(report);
         explorer->setRowSink(&rows);
         explorer->resize(400, 700);
         explorer->show();
         tree = explorer->tree();
-        std::string error;
-        for (const char* key : {"SYSTEM", "SOFTWARE\\Microsoft", "HARDWARE"})
-            EXPECT_TRUE(lab.lab->ensureKey("XP1", std::string("HKEY_LOCAL_MACHINE\\") + key, &error)) << error;
     }
     ~ExplorerTest() override {
         explorer.reset();
@@ -310,6 +315,33 @@ TEST_F(ExplorerTest, SubKeysSortedAndARegistryThatDoesNotAnswer) {
     ASSERT_TRUE(harness::waitFor([&] { return key->childCount() == 0; }));
     ASSERT_FALSE(Messages::asked().isEmpty());
     EXPECT_EQ(Messages::asked().last().text, "Unable to connect to computer: VISTA1");
+}
+
+// A computer that lists a key's sub-keys only up to a bound of its own: the keys read are
+// shown and one message says the list is not whole.
+TEST_F(ExplorerTest, AKeyListedOnlyUpToTheComputersBoundShowsWhatWasReadAndSaysSo) {
+    std::string error;
+    for (const char* key : {"k1", "k2", "k3", "k4", "k5"})
+        ASSERT_TRUE(lab.lab->ensureKey("XP1", std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\Many\\") + key, &error))
+            << error;
+    calimor::testing::CuttingRegistry server(lab.platform->registry(), 4);
+    const auto cutting = calimor::testing::withRegistry(*lab.platform, server);
+    context.platform = cutting.get();
+    makeExplorer();
+    start();
+    for (int i = 0; i < 3; ++i) Messages::setNextAnswer(QMessageBox::Ok);
+    openPath(kXp1 + QStringList{"Registry", "HKEY_LOCAL_MACHINE", "SOFTWARE"});
+    EXPECT_TRUE(Messages::asked().isEmpty());  // fewer keys than the bound: whole
+    QTreeWidgetItem* many = openPath(kXp1 + QStringList{"Registry", "HKEY_LOCAL_MACHINE", "SOFTWARE", "Many"});
+    ASSERT_TRUE(many);
+    ASSERT_TRUE(harness::waitFor([&] { return !Messages::asked().isEmpty(); }));
+    EXPECT_EQ(children(many), (QStringList{"k1", "k2", "k3", "k4"}));
+    EXPECT_EQ(Messages::asked().size(), 1);
+    EXPECT_EQ(Messages::asked()[0].text,
+              "The key HKEY_LOCAL_MACHINE\\SOFTWARE\\Many holds more sub-keys than can be listed at once: only the "
+              "first 4 are shown.");
+    EXPECT_EQ(Messages::asked()[0].icon, QMessageBox::Information);
+    explorer.reset();  // before the platform it reads
 }
 
 TEST_F(ExplorerTest, LoggedUsersAndSystemInformationOnAWorker) {

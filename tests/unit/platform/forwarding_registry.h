@@ -2,13 +2,17 @@
 
 // Registries for tests that stand between the code under test and a real one (a lab's): every
 // call goes to the inner registry and is counted; a test derives from ForwardingRegistry to
-// change the answers of one call. CuttingRegistry lists sub-keys the way a server with a bound
-// does: past its bound enumKey answers 234 (more data).
+// change the answers of one call. CuttingRegistry lists sub-keys and values the way a server
+// with a bound does: a key's sub-keys and values past the bound are not given, enumKey and
+// enumValue answer 234 (more data) instead.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 
+#include "platform/platform.h"
 #include "platform/registry.h"
 #include "platform/win32_types.h"
 
@@ -63,12 +67,29 @@ public:
     CuttingRegistry(platform::Registry& inner, std::uint32_t bound) : ForwardingRegistry(inner), bound_(bound) {}
 
     int enumKey(HKey k, std::uint32_t i, char* n, std::uint32_t* s, std::int64_t* w) override {
-        if (i >= bound_) return platform::err::MoreData;
-        return ForwardingRegistry::enumKey(k, i, n, s, w);
+        const int rc = ForwardingRegistry::enumKey(k, i, n, s, w);
+        return rc == 0 && i >= bound_ ? platform::err::MoreData : rc;
+    }
+    int enumValue(HKey k, std::uint32_t i, char* n, std::uint32_t* ns, std::uint32_t* t, std::uint8_t* d,
+                  std::uint32_t* ds) override {
+        const int rc = ForwardingRegistry::enumValue(k, i, n, ns, t, d, ds);
+        return rc == 0 && i >= bound_ ? platform::err::MoreData : rc;
     }
 
 private:
     std::uint32_t bound_;
 };
+
+// A platform with the services of `base` but the registry `registry`, for windows that take
+// their registry from a platform. Both must outlive it.
+inline std::unique_ptr<platform::Platform> withRegistry(const platform::Platform& base, platform::Registry& registry) {
+    const auto borrowed = [](auto& service) {
+        return std::shared_ptr<std::remove_reference_t<decltype(service)>>(std::shared_ptr<void>(), &service);
+    };
+    platform::PlatformServices services{borrowed(registry),        borrowed(base.network()), borrowed(base.security()),
+                                        borrowed(base.shutdown()), borrowed(base.files()),   borrowed(base.directory()),
+                                        borrowed(base.host())};
+    return std::make_unique<platform::Platform>(base.backend(), base.description(), std::move(services));
+}
 
 }  // namespace calimor::testing

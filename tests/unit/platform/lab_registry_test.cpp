@@ -408,7 +408,7 @@ TEST_F(LabRegistryTest, BrowsedSubKeyNamesSayWhenTheListingWasCut) {
     constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
     const struct {
         const char* name;
-        std::uint32_t serverBound;  // enumKey answers 234 from this index on
+        std::uint32_t serverBound;  // enumKey answers 234 for the names from this index on
         std::size_t limit;
         std::string path;
         Names names;
@@ -419,7 +419,7 @@ TEST_F(LabRegistryTest, BrowsedSubKeyNamesSayWhenTheListingWasCut) {
         {"limit before the last name", 100, 2, key, {"A", "b"}, true},
         {"limit of nothing", 100, 0, key, {}, true},
         {"server bound", 2, kAll, key, {"A", "b"}, true},
-        {"server bound at the last name", 3, kAll, key, {"A", "b", "c"}, true},
+        {"server bound at the last name", 3, kAll, key, {"A", "b", "c"}, false},
         {"limit before the server bound", 2, 1, key, {"A"}, true},
         {"server bound past the end", 4, kAll, key, {"A", "b", "c"}, false},
         {"no such key", 2, kAll, key + "\\missing", {}, false},
