@@ -169,8 +169,10 @@ std::string dialogDataText(std::uint32_t type, const Bytes& data) {
         return buffer;
     }
     case reg::MultiSz: {
+        // Every string, however long the list: what the dialog shows is written back when the
+        // user changes it, and a list cut here would lose its end.
         std::string text;
-        for (const auto& s : multiStrings(data)) text += s + "\r\n";
+        for (const auto& s : multiStrings(data, data.size())) text += s + "\r\n";
         return text;
     }
     case reg::Binary:

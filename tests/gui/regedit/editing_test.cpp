@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -248,6 +249,33 @@ TEST_F(EditingTest, RenamingWritesTheNewNameDeletesTheOldAndLogsOnce) {
     const QStringList log = f.logLines();
     ASSERT_EQ(log.size(), 2);
     EXPECT_EQ(fields(log[1]).mid(3), (QStringList{"B", "", "Modification", "A", "", "Success"}));
+}
+
+// A list longer than the tree line shows is edited whole: a line added keeps every string.
+TEST_F(EditingTest, ALongMultiStringIsEditedWhole) {
+    std::string list;
+    for (int i = 0; i < 2000; ++i) list += "line" + std::to_string(10000 + i) + '\0';
+    f.set("PC1", key, "Multi", reg::MultiSz, list + '\0');
+    openOn();
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < keyItem->childCount() && !item; ++i)
+        if (keyItem->child(i)->text(0).startsWith("Multi (REG_MULTI_SZ)")) item = keyItem->child(i);
+    ASSERT_TRUE(item);
+    int shownLines = 0;
+    harness::onNextDialog([&](QWidget* dialog) {
+        auto* text = dialog->findChild<QPlainTextEdit*>("dataText");
+        shownLines = text->blockCount();
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, "added");
+        harness::clickButton(dialog, "okButton");
+    });
+    clickItem(*editor, item);
+    QTest::keyClick(editor->tree(), Qt::Key_Return);
+    ASSERT_TRUE(waitForNoModal());
+    EXPECT_EQ(shownLines, 2000);
+    EXPECT_EQ(value("Multi"), list + std::string("added\0\0", 7));
 }
 
 TEST_F(EditingTest, ReadOnlyTypesCannotBeChanged) {

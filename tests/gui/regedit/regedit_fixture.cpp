@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "gui_harness.h"
 #include "platform/lab/lab_platform.h"
@@ -88,10 +90,12 @@ bool RegeditFixture::read(const std::string& computer, const std::string& key, c
     const int rc = openLabKey(registry, computer, key, &root, &k);
     bool ok = false;
     if (rc == 0) {
-        std::uint8_t buffer[8192];
-        std::uint32_t size = sizeof buffer;
-        ok = registry.queryValue(k, name, type, buffer, &size) == 0;
-        if (ok) data->assign(reinterpret_cast<const char*>(buffer), size);
+        // Asked for its size first: values of any length are read whole.
+        std::uint32_t size = 0;
+        ok = registry.queryValue(k, name, type, nullptr, &size) == 0;
+        std::vector<std::uint8_t> buffer(std::max<std::uint32_t>(size, 1));
+        if (ok) ok = registry.queryValue(k, name, type, buffer.data(), &size) == 0;
+        if (ok) data->assign(reinterpret_cast<const char*>(buffer.data()), size);
         registry.closeKey(k);
     }
     if (root != HKeyNone) registry.closeKey(root);
