@@ -40,6 +40,30 @@ protected:
         engine->applyLine(l, sink);
         return sink->messages();
     }
+    // Workstations WS0, WS1 ... added to the lab; their names.
+    std::vector<std::string> addWorkstations(int count) {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            platform::lab::ComputerRecord c = t::testComputer(("WS" + std::to_string(i)).c_str(),
+                                                              platform::sv::Workstation | platform::sv::Nt, 5, 1);
+            std::string error;
+            EXPECT_TRUE(lab->addComputer(c, &error)) << error;
+            names.push_back(c.name);
+        }
+        return names;
+    }
+    // Every line as a job of `queue`, its messages to the sink.
+    void enqueueAll(JobQueue& queue, LineList& lines) {
+        for (const auto& l : lines) {
+            Job job;
+            job.type = JobApplyLine;
+            job.lineKey = l->number;
+            job.line = lines.findShared(l->number);
+            job.window = sink;
+            l->running = 1;
+            queue.enqueue(job);
+        }
+    }
 };
 
 TEST_F(ApplyTest, MissingKeyIsCreatedAndTheEnableDataWritten) {
@@ -410,26 +434,11 @@ TEST_F(ApplyTest, ALineWhoseActionIsGoneStillEnds) {
 }
 
 TEST_F(ApplyTest, SixtyLinesThroughTheQueueAllEndWithinTheLimit) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 60; ++i) {
-        platform::lab::ComputerRecord c = t::testComputer(("WS" + std::to_string(i)).c_str(),
-                                                          platform::sv::Workstation | platform::sv::Nt, 5, 1);
-        std::string error;
-        ASSERT_TRUE(lab->addComputer(c, &error)) << error;
-        names.push_back(c.name);
-    }
+    const std::vector<std::string> names = addWorkstations(60);
     LineList lines;
     for (const auto& name : names) lines.append(t::kMachineToggle, 1501, 2501, name, "203", "", "", "A:1", "", 1, 0);
     JobQueue queue([this](const JobPtr& job) { engine->runJob(job); });
-    for (const auto& l : lines) {
-        Job job;
-        job.type = JobApplyLine;
-        job.lineKey = l->number;
-        job.line = lines.findShared(l->number);
-        job.window = sink;
-        l->running = 1;
-        queue.enqueue(job);
-    }
+    enqueueAll(queue, lines);
     lines.clear();  // the window may drop its lines: the jobs keep theirs
     queue.waitIdle();
     const auto m = sink->messages();
@@ -452,14 +461,7 @@ TEST_F(ApplyTest, TheStateIsTheOutcomeOfTheLineThatEndedLast) {
     // Lines of one action on computers that answer and on names that do not exist end at
     // the same moments on many workers; whatever order they end in, the action's state is
     // the outcome of the last end message (the one the window logs last).
-    std::vector<std::string> names;
-    for (int i = 0; i < 20; ++i) {
-        platform::lab::ComputerRecord c = t::testComputer(("WS" + std::to_string(i)).c_str(),
-                                                          platform::sv::Workstation | platform::sv::Nt, 5, 1);
-        std::string error;
-        ASSERT_TRUE(lab->addComputer(c, &error)) << error;
-        names.push_back(c.name);
-    }
+    const std::vector<std::string> names = addWorkstations(20);
     // A window whose messages take a moment to post, as a busy event loop's would, so that
     // a line can set its state while another line's end message is on its way.
     class SlowSink : public CollectingSink {
@@ -477,15 +479,7 @@ TEST_F(ApplyTest, TheStateIsTheOutcomeOfTheLineThatEndedLast) {
             lines.append(t::kMachineToggle, 1501, 2501, computer, "203", "", "", "A:1", "", 1, 0);
         }
         JobQueue queue([this](const JobPtr& job) { engine->runJob(job); });
-        for (const auto& l : lines) {
-            Job job;
-            job.type = JobApplyLine;
-            job.lineKey = l->number;
-            job.line = lines.findShared(l->number);
-            job.window = sink;
-            l->running = 1;
-            queue.enqueue(job);
-        }
+        enqueueAll(queue, lines);
         queue.waitIdle();
         int lastEnd = 0, ended = 0;
         for (const auto& message : sink->messages())
